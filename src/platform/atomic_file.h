@@ -1,0 +1,58 @@
+#pragma once
+
+// Careful access to the app's small files. Progress must survive a crash or a full disk:
+// a reader sees either the old content or the new, never an empty or half-written file.
+// Reads are bounded, because no file the app writes is large and a huge or special file
+// in its place should not stall it.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace su {
+
+// No file the app keeps is anywhere near this; anything larger is not ours.
+inline constexpr std::size_t kMaxStoredFileBytes = 64 * 1024;
+
+enum class ReadStatus { ok, absent, notRegular, tooLarge, unreadable };
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::absent;
+    std::string bytes;
+    int error = 0; // errno, when unreadable
+};
+
+ReadResult readSmallFile(const std::filesystem::path& file,
+                         std::size_t limit = kMaxStoredFileBytes);
+
+struct WriteResult {
+    bool ok = false;
+    // When not ok: which step failed and its errno. When ok, a nonzero error is a
+    // warning that the directory could not be synced after the rename.
+    std::string step;
+    int error = 0;
+};
+
+// Writes to a fresh temporary file beside the target, syncs it, renames it over the
+// target and syncs the directory. On failure the temporary file is gone and the target
+// is as it was.
+WriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view content);
+
+// The text of an errno, for messages.
+std::string errorText(int error);
+
+// Problems with storage tend to repeat on every write for the rest of the run; one line
+// per kind of problem tells the user without flooding the terminal.
+class OnceReporter {
+public:
+    // Prints `line` to standard error unless a line of this kind was already printed.
+    void report(const std::string& kind, const std::string& line);
+
+private:
+    std::set<std::string> reported_;
+};
+
+} // namespace su
