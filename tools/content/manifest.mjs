@@ -1,0 +1,29 @@
+// Writes content/assets.json, the list of every asset file the app checks for at
+// start, with paths relative to the content folder.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { loadCatalogue } from "./catalogue.mjs";
+
+const [repoRoot, outDir] = process.argv.slice(2);
+const { pictures, phraseSounds, feedbackSounds } = loadCatalogue(repoRoot);
+
+const sounds = {};
+for (const name of [...phraseSounds.map((sound) => sound.name), ...feedbackSounds]) {
+  sounds[name] = `sounds/${name}.wav`;
+}
+
+const picturePaths = {};
+for (const name of Object.keys(pictures.pictures)) picturePaths[name] = `pictures/${name}.svg`;
+
+const icons = {};
+for (const name of Object.keys({ ...pictures.icons, ...pictures.derivedIcons })) {
+  icons[name] = `pictures/${name}.svg`;
+}
+for (const [alias, target] of Object.entries(pictures.iconAliases ?? {})) icons[alias] = icons[target];
+
+// Text is set in the Verdana family; DejaVu Sans is shipped under that family name
+// because it may be redistributed and shares Verdana's wide, screen-friendly shapes.
+const fonts = { Verdana: { regular: "fonts/DejaVuSans.ttf", bold: "fonts/DejaVuSans-Bold.ttf" } };
+
+const manifest = { sounds, pictures: picturePaths, icons, fonts };
+writeFileSync(join(outDir, "assets.json"), `${JSON.stringify(manifest, null, 2)}\n`);
