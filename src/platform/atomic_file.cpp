@@ -20,8 +20,7 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target)
 {
     const unsigned long long n = ++tempCounter;
     std::string name = "." + target.filename().string() + ".tmp-" +
-                       std::to_string(static_cast<long long>(::getpid())) + "-" +
-                       std::to_string(n);
+                       std::to_string(static_cast<long long>(::getpid())) + "-" + std::to_string(n);
     return target.parent_path() / name;
 }
 
@@ -64,8 +63,8 @@ ReadResult readSmallFile(const std::filesystem::path& file, std::size_t limit)
     // Non-blocking, so that a pipe put where a file should be cannot hang the app.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::absent
-                                                              : ReadStatus::unreadable;
+        result.status =
+            (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::absent : ReadStatus::unreadable;
         result.error = errno;
         return result;
     }
@@ -164,10 +163,16 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
+void printWarning(const std::string& line)
+{
+    std::cerr.clear();
+    std::cerr << line << '\n' << std::flush;
+}
+
 void OnceReporter::report(const std::string& kind, const std::string& line)
 {
     if (reported_.insert(kind).second) {
-        std::cerr << line << '\n' << std::flush;
+        printWarning(line);
     }
 }
 

@@ -2,8 +2,8 @@
 
 // Careful access to the app's small files. Progress must survive a crash or a full disk:
 // a reader sees either the old content or the new, never an empty or half-written file.
-// Reads are bounded, because no file the app writes is large and a huge or special file
-// in its place should not stall it.
+// Reads are bounded, because no file the app writes is large, and a huge file, a pipe or a
+// device put in its place should not stall it.
 
 #include <cstddef>
 #include <filesystem>
@@ -43,6 +43,10 @@ WriteResult writeFileAtomically(const std::filesystem::path& target, std::string
 
 // The text of an errno, for messages.
 std::string errorText(int error);
+
+// Prints one line to standard error. An earlier failed write to standard error (a closed
+// pipe, a full disk) does not silence the lines after it.
+void printWarning(const std::string& line);
 
 // Problems with storage tend to repeat on every write for the rest of the run; one line
 // per kind of problem tells the user without flooding the terminal.

@@ -1,0 +1,48 @@
+#pragma once
+
+// The app's own files in its storage directory: one score file per lesson and one file
+// per "don't show this again" setting. Their names and their plain-text form are the
+// phone app's, so a progress directory carried over from it reads the same.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace su {
+
+class ProgressFiles {
+public:
+    // Told, when given, how each write ended; the app itself carries on either way.
+    using WriteObserver = std::function<void(const std::string& fileName, bool ok)>;
+
+    explicit ProgressFiles(StorageDir& storage, WriteObserver onWritten = {});
+
+    static std::string scoreFileName(const std::string& lesson);
+    static std::string settingFileName(const std::string& settingName);
+    // Every file the app owns, in the order a reset deletes them.
+    static std::vector<std::string> ownedFileNames();
+
+    // Stored as "correct|wrong|skipped".
+    void saveScoreFile(const std::string& lesson, std::int32_t correct, std::int32_t wrong,
+                       std::int32_t skipped);
+    // The file as stored, or "" when there is none.
+    [[nodiscard]] std::string readScoreFile(const std::string& lesson) const;
+
+    void saveSetting(const std::string& settingName, const std::string& settingValue);
+    [[nodiscard]] std::string readSetting(const std::string& settingName) const;
+
+    // Forgets all scores and settings, at once.
+    void resetApp();
+
+private:
+    void write(const std::string& fileName, std::string content);
+    [[nodiscard]] std::string readOrEmpty(const std::string& fileName) const;
+
+    StorageDir& storage_;
+    WriteObserver onWritten_;
+};
+
+} // namespace su
