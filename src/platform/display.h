@@ -54,10 +54,10 @@ struct Look {
     std::optional<Color> stroke;
     double strokeWidth = 0;
     double radius = 0;
-    std::string image;          // picture asset name, fitted into the box
-    double imagePadding = 0;    // space kept free around the picture
-    std::string imageSide;      // "", "left" or "top": a picture beside or above the caption
-    double imageSize = 0;       // edge of the picture when it stands beside the caption
+    std::string image;                 // picture asset name, fitted into the box
+    double imagePadding = 0;           // space kept free around the picture
+    std::string imageSide;             // "", "left" or "top": a picture beside or above the caption
+    double imageSize = 0;              // edge of the picture when it stands beside the caption
     std::vector<Paragraph> paragraphs; // caption of a button, or a fixed rich text
     Align align = Align::Center;
     VAlign valign = VAlign::Middle;
@@ -142,8 +142,7 @@ public:
     [[nodiscard]] DisplayObject* hitTest(double stageX, double stageY);
 
     // Visits this object and its descendants in drawing order.
-    template <typename F>
-    void forEach(F&& f)
+    template <typename F> void forEach(F&& f)
     {
         f(*this);
         auto copy = children_;

@@ -10,8 +10,7 @@ namespace su {
 // A handler is known by its name, so that registration, the drive protocol and the
 // debug trace all speak of the same routine. Two registrations with the same name on
 // the same event are the same registration.
-template <typename Event>
-struct NamedHandler {
+template <typename Event> struct NamedHandler {
     std::string name;
     std::function<void(Event&)> fn;
     bool weak = false;
@@ -21,8 +20,7 @@ struct NamedHandler {
 // nothing; removing an absent one does nothing; dispatch runs the handlers that were
 // registered when the event began, in the order they were added, even if one of them
 // removes another on the way.
-template <typename Event>
-class HandlerList {
+template <typename Event> class HandlerList {
 public:
     bool add(std::string name, std::function<void(Event&)> fn, bool weak = false)
     {

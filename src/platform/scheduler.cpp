@@ -66,8 +66,7 @@ void AlphaTween::step(TimeUs now)
         return;
     }
     const TimeUs elapsed = now - start_;
-    const double f =
-        duration_ <= 0 ? 1.0 : std::min(1.0, static_cast<double>(elapsed) / duration_);
+    const double f = duration_ <= 0 ? 1.0 : std::min(1.0, static_cast<double>(elapsed) / duration_);
     target->alpha = from_ + (to_ - from_) * f;
     if (f >= 1.0) {
         running_ = false;
@@ -78,7 +77,9 @@ void AlphaTween::step(TimeUs now)
 
 // ------------------------------------------------------------------------ Scheduler
 
-Scheduler::Scheduler(int fps) : fps_(std::max(fps, 1)) {}
+Scheduler::Scheduler(int fps) : fps_(std::max(fps, 1))
+{
+}
 
 std::uint64_t Scheduler::registerTimer(Timer* t)
 {

@@ -147,14 +147,15 @@ void DisplayTimeline::enter(int target)
     }
 }
 
-void DisplayTimeline::delayedJump(int offset, int delayMs, std::string handlerName)
+void DisplayTimeline::delayedCall(int delayMs, std::string handlerName,
+                                  std::function<void()> action)
 {
     auto timer = std::make_unique<Timer>(scheduler_, delayMs, 1);
     Timer* raw = timer.get();
     const int screen = current_;
-    raw->tick.add(std::move(handlerName), [this, offset, screen](TimerEvent&) {
+    raw->tick.add(std::move(handlerName), [this, screen, action = std::move(action)](TimerEvent&) {
         if (current_ == screen) {
-            jumpBy(offset);
+            action();
         }
     });
     raw->start();

@@ -76,9 +76,9 @@ public:
     void stop() { playing_ = false; }
     void play() { playing_ = true; }
 
-    // A jump by `offset` after `delayMs`, owned by the current screen: leaving the screen
-    // cancels it, so it never acts on another screen.
-    void delayedJump(int offset, int delayMs, std::string handlerName);
+    // A one-shot wait owned by the current screen: leaving the screen cancels it, so what
+    // it does when it ends never acts on another screen.
+    void delayedCall(int delayMs, std::string handlerName, std::function<void()> action);
     [[nodiscard]] std::size_t pendingDelayedJumps() const { return delayed_.size(); }
 
     void onDisplayFrame() override;

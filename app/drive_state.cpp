@@ -1,0 +1,146 @@
+#include "drive_state.h"
+
+#include <cmath>
+
+#include "storage/progress_files.h"
+
+namespace su {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json handlersJson(const DisplayObject& node)
+{
+    json out = json::object();
+    const std::pair<const char*, std::vector<std::string>> events[] = {
+        {"click", node.click.names()},
+        {"rollOver", node.rollOver.names()},
+        {"rollOut", node.rollOut.names()},
+        {"enterFrame", node.enterFrame.names()},
+    };
+    for (const auto& [event, names] : events) {
+        if (!names.empty()) {
+            out[event] = names;
+        }
+    }
+    return out;
+}
+
+json numberJson(double v)
+{
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15) {
+        return static_cast<std::int64_t>(v);
+    }
+    if (!std::isfinite(v)) {
+        return nullptr;
+    }
+    return v;
+}
+
+} // namespace
+
+json nodeJson(const DisplayObject& node)
+{
+    json j;
+    j["name"] = node.name.empty() ? json(nullptr) : json(node.name);
+    j["type"] = nodeTypeName(node.type);
+    j["visible"] = node.visible;
+    j["x"] = numberJson(node.stageX());
+    j["y"] = numberJson(node.stageY());
+    j["alpha"] = numberJson(node.alpha);
+    j["handlers"] = handlersJson(node);
+    if (node.type == NodeType::Text) {
+        j["text"] = node.displayText();
+    }
+    if (node.type == NodeType::Checkbox) {
+        j["selected"] = node.selected;
+    }
+    json children = json::array();
+    for (const auto& c : node.children()) {
+        children.push_back(nodeJson(*c));
+    }
+    j["children"] = std::move(children);
+    return j;
+}
+
+json stageJson(DisplayObject& root)
+{
+    json out = json::array();
+    for (const auto& c : root.children()) {
+        out.push_back(nodeJson(*c));
+    }
+    return out;
+}
+
+json fieldsJson(const CourseTimeline& c)
+{
+    json f;
+    f["splashFlag"] = numberJson(c.splashFlag);
+    f["partSelected"] = c.partSelected;
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto n = std::to_string(i + 1);
+        f["l" + n + "StatStr"] = c.lStatStr[i];
+        f["l" + n + "StatArray"] = c.lStatArray[i];
+    }
+    f["tempIntValueH"] = c.tempIntValueH;
+    f["affectPercH"] = c.affectPercH;
+    f["E1Right"] = c.E1Right;
+    f["E1Wrong"] = c.E1Wrong;
+    f["E1Skip"] = c.E1Skip;
+    f["wrongFlag"] = c.wrongFlag;
+    f["hearingFlag"] = c.hearingFlag;
+    f["hearingSkipFlag"] = c.hearingSkipFlag;
+    f["s"] = c.s;
+    f["fl_SC"] = c.fl_SC;
+    f["sRight"] = c.sRight;
+    f["fl_SC_right"] = c.fl_SC_right;
+    f["sWrong"] = c.sWrong;
+    f["fl_SC_wrong"] = c.fl_SC_wrong;
+    f["skipJump"] = c.skipJump;
+    f["rand"] = numberJson(c.rand);
+    f["imgArray"] = c.imgArray;
+    f["shuffledImgArray"] = c.shuffledImgArray;
+    f["imgLoaded"] = c.imgLoaded;
+    f["tempIntValue"] = c.tempIntValue;
+    f["correctScore"] = c.correctScore;
+    f["wrongScore"] = c.wrongScore;
+    f["skipScore"] = c.skipScore;
+    f["affectPerc"] = c.affectPerc;
+    f["messagePerc"] = c.messagePerc;
+    for (std::size_t i = 0; i < 4; ++i) {
+        f["HideMsg" + std::to_string(i + 1)] = c.HideMsg[i];
+    }
+    f["currentGalleryItem"] = numberJson(c.currentGalleryItem);
+    f["totalGalleryItems"] = numberJson(c.totalGalleryItems);
+    f["slideCounter"] = numberJson(c.slideCounter);
+    return f;
+}
+
+json storeValuesJson(const std::map<std::string, StoreValue>& values)
+{
+    json out = json::object();
+    for (const auto& [key, value] : values) {
+        if (const auto* b = std::get_if<bool>(&value)) {
+            out[key] = *b;
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            out[key] = numberJson(*d);
+        } else {
+            out[key] = std::get<std::string>(value);
+        }
+    }
+    return out;
+}
+
+json ownedFilesJson(const StorageDir& storage)
+{
+    json out = json::object();
+    for (const auto& name : ProgressFiles::ownedFileNames()) {
+        if (auto content = storage.read(name)) {
+            out[name] = *content;
+        }
+    }
+    return out;
+}
+
+} // namespace su

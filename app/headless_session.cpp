@@ -1,0 +1,76 @@
+#include "headless_session.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace su {
+
+HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
+                                 std::uint64_t seed)
+    : audio(scheduler), random(seed), keys(app), content_(content), dataDir_(std::move(dataDir))
+{
+    audio.known = content_.catalogue.soundAssets();
+}
+
+HeadlessSession::~HeadlessSession()
+{
+    course_.reset();
+}
+
+void HeadlessSession::build()
+{
+    storage_ = std::make_unique<DirectoryStorage>(dataDir_, scheduler);
+    store_ = std::make_unique<FileSharedObjectStore>(dataDir_);
+    platform_ = std::make_unique<Platform>(
+        Platform{scheduler, audio, random, keys, gestures, app, links, text, *storage_, *store_});
+    course_ = std::make_unique<CourseTimeline>(*platform_, content_);
+}
+
+void HeadlessSession::launch()
+{
+    build();
+    course_->start();
+    if (scheduler.displayFrameCount() == 0) {
+        scheduler.runUntil(scheduler.now());
+    } else {
+        scheduler.runDisplayFrameNow();
+    }
+}
+
+void HeadlessSession::restart()
+{
+    course_.reset();
+    platform_.reset();
+    store_.reset();
+    storage_.reset();
+    // A new process: nothing registered, gestures off, not exited.
+    keys.keyDown.clear();
+    keys.keyUp.clear();
+    gestures.swipe.clear();
+    gestures.setGestureMode(false);
+    app.reset();
+    launch();
+}
+
+void HeadlessSession::wait(std::int64_t ms)
+{
+    scheduler.runUntil(scheduler.now() + ms * 1000);
+}
+
+std::filesystem::path defaultContentDir()
+{
+    if (const char* env = std::getenv("SPANISH_UNIT1_CONTENT")) {
+        return env;
+    }
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = exe.parent_path().parent_path() / "share" / "spanish-unit1";
+        if (std::filesystem::is_regular_file(installed / "course.json")) {
+            return installed;
+        }
+    }
+    return SU_SOURCE_CONTENT_DIR;
+}
+
+} // namespace su

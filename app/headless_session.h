@@ -1,0 +1,67 @@
+#pragma once
+
+// The whole app on the headless platform: the virtual clock, recorded sound and links,
+// real files in the data directory. Tests and the drive protocol run the app through it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "content/course_content.h"
+#include "platform/directory_storage.h"
+#include "platform/file_shared_objects.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/scheduler.h"
+#include "shell/course_timeline.h"
+
+namespace su {
+
+class HeadlessSession {
+public:
+    HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
+                    std::uint64_t seed);
+    ~HeadlessSession();
+
+    // Constructs the app and lets it reach the main menu: frame 1's script runs and the
+    // first display frame passes.
+    void launch();
+    // Ends the app as the system would (what was not flushed is lost; file writes
+    // already made stay) and launches it again on the same data directory. The clock
+    // goes on.
+    void restart();
+    // Moves the clock on, running everything that falls due.
+    void wait(std::int64_t ms);
+
+    [[nodiscard]] CourseTimeline& course() { return *course_; }
+    [[nodiscard]] DisplayObject& root() { return course_->root(); }
+    [[nodiscard]] bool exited() const { return app.exited(); }
+    [[nodiscard]] const std::filesystem::path& dataDir() const { return dataDir_; }
+    [[nodiscard]] const CourseContent& content() const { return content_; }
+    [[nodiscard]] SharedObject& store() { return store_->getLocal(kStoreName); }
+    [[nodiscard]] StorageDir& storage() { return *storage_; }
+
+    Scheduler scheduler;
+    RecordingAudio audio;
+    SeededRandom random;
+    FlagAppControl app;
+    KeyEvents keys;
+    Gestures gestures;
+    RecordingLinks links;
+    HeadlessText text;
+
+private:
+    void build();
+
+    const CourseContent& content_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<DirectoryStorage> storage_;
+    std::unique_ptr<FileSharedObjectStore> store_;
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<CourseTimeline> course_;
+};
+
+// The content folder: next to the installed program, or the source tree's when run from
+// the build tree.
+std::filesystem::path defaultContentDir();
+
+} // namespace su

@@ -1,0 +1,71 @@
+// spanish-unit1: the course in a window, or in the scripted drive mode.
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+#include <CLI/CLI.hpp>
+
+#include "content/course_content.h"
+#include "drive.h"
+#include "headless_session.h"
+#include "platform/log.h"
+#include "window_session.h"
+
+namespace {
+
+std::filesystem::path defaultDataDir()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        return std::filesystem::path(xdg) / "spanish-unit1";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".local" / "share" / "spanish-unit1";
+    }
+    return std::filesystem::path(".spanish-unit1");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish."};
+    cli.set_version_flag("--version", std::string("spanish-unit1 ") + SU_VERSION);
+    bool drive = false;
+    bool fullscreen = false;
+    bool verbose = false;
+    bool exitAfterFirstFrame = false;
+    std::string dataDir;
+    std::uint64_t seed = 0;
+    cli.add_flag("--drive", drive,
+                 "Run headless on a virtual clock, reading commands from standard input");
+    cli.add_option("--data-dir", dataDir,
+                   "Where progress is kept (default: $XDG_DATA_HOME/spanish-unit1)");
+    auto* seedOption =
+        cli.add_option("--seed", seed, "Seed of the random source, to replay a run exactly");
+    cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_flag("--verbose", verbose, "Write the debug trace on standard error");
+    cli.add_flag("--exit-after-first-frame", exitAfterFirstFrame,
+                 "Show the first frame, print the start-up time on standard error and exit");
+    CLI11_PARSE(cli, argc, argv);
+
+    su::setVerboseLog(verbose);
+    if (!seedOption->count()) {
+        seed = std::random_device{}();
+    }
+    const auto data = dataDir.empty() ? defaultDataDir() : std::filesystem::path(dataDir);
+
+    std::string error;
+    const auto content = su::loadCourseContent(su::defaultContentDir(), error);
+    if (!content) {
+        su::errorLog("cannot start: " + error);
+        return 2;
+    }
+    if (drive) {
+        su::HeadlessSession session(*content, data, seed);
+        session.launch();
+        return su::runDrive(session, std::cin, std::cout);
+    }
+    su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame};
+    return su::runWindowSession(*content, options);
+}

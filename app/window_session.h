@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "content/course_content.h"
+
+namespace su {
+
+struct WindowOptions {
+    std::filesystem::path dataDir;
+    std::uint64_t seed = 0;
+    bool fullscreen = false;
+    bool exitAfterFirstFrame = false;
+};
+
+// The app a learner uses: the course in a desktop window with real sound. Returns the
+// process's exit code.
+int runWindowSession(const CourseContent& content, const WindowOptions& options);
+
+} // namespace su

@@ -1,0 +1,284 @@
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "content/course_content.h"
+#include "content/layout_reader.h"
+#include "lesson/reading_quiz.h"
+
+namespace su {
+
+using nlohmann::json;
+
+namespace {
+
+json readJsonFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(path.string() + ": cannot be opened");
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+        return json::parse(buffer.str());
+    } catch (const json::exception& e) {
+        throw std::runtime_error(path.string() + ": " + e.what());
+    }
+}
+
+LessonCatalogue readCatalogue(const json& course)
+{
+    std::vector<Lesson> lessons;
+    for (const auto& l : course.at("lessons")) {
+        Lesson lesson;
+        lesson.title = l.at("title").get<std::string>();
+        const auto& phrases = l.at("phrases");
+        if (phrases.size() != kPhrasesPerLesson) {
+            throw std::runtime_error("lesson \"" + lesson.title + "\" does not have four phrases");
+        }
+        for (std::size_t k = 0; k < kPhrasesPerLesson; ++k) {
+            const auto& p = phrases[k];
+            auto& entry = lesson.phrases[k];
+            entry.text = p.at("text").get<std::string>();
+            entry.english = p.at("english").get<std::string>();
+            entry.sound = p.at("sound").get<std::string>();
+            entry.picture = p.at("picture").get<std::string>();
+            const auto& d = p.at("distractors");
+            if (d.size() != 3) {
+                throw std::runtime_error("phrase \"" + entry.text +
+                                         "\" does not have three distractors");
+            }
+            for (std::size_t i = 0; i < 3; ++i) {
+                entry.distractors[i] = d[i].get<std::string>();
+            }
+        }
+        lessons.push_back(std::move(lesson));
+    }
+    if (lessons.size() != kLessonCount) {
+        throw std::runtime_error("the course does not have five lessons");
+    }
+    return LessonCatalogue(std::move(lessons));
+}
+
+Substitutions lessonSubstitutions(const LessonCatalogue& catalogue, int n)
+{
+    Substitutions subs;
+    const auto& lesson = catalogue.lesson(n);
+    subs["lesson"] = std::to_string(n);
+    subs["title"] = lesson.title;
+    for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+        const auto& p = catalogue.phrase(n, k);
+        const auto key = std::to_string(k);
+        subs["text" + key] = p.text;
+        subs["english" + key] = p.english;
+        subs["picture" + key] = p.picture;
+        // Statement button k carries the statement of the picture it answers.
+        const int picture = kReadingAnswerKey.at(static_cast<std::size_t>(k) - 1);
+        subs["statement" + key] = catalogue.phrase(n, picture).text;
+    }
+    return subs;
+}
+
+void readLessonTemplate(const json& layout, const LayoutReader& reader,
+                        const LessonCatalogue& catalogue, CourseContent& out)
+{
+    const auto& grid = layout.at("answerGrid");
+    for (std::size_t c = 0; c < 4; ++c) {
+        out.answerCells[c] = {grid.at("cells").at(c).at(0).get<double>(),
+                              grid.at("cells").at(c).at(1).get<double>()};
+    }
+    out.answerIconOffset = {grid.at("iconOffset").at(0).get<double>(),
+                            grid.at("iconOffset").at(1).get<double>()};
+    for (int n = 1; n <= kLessonCount; ++n) {
+        const auto subs = lessonSubstitutions(catalogue, n);
+        for (const auto& item : layout.at("instances")) {
+            if (item.value("each", std::string{}) != "phrase") {
+                out.instances.push_back(reader.readInstance(item, baseFrame(n), subs));
+                continue;
+            }
+            const int step = item.value("step", kScreenStep);
+            for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+                auto phraseSubs = subs;
+                const auto& p = catalogue.phrase(n, k);
+                phraseSubs["k"] = std::to_string(k);
+                phraseSubs["text"] = p.text;
+                phraseSubs["english"] = p.english;
+                phraseSubs["picture"] = p.picture;
+                for (std::size_t d = 0; d < 3; ++d) {
+                    phraseSubs["d" + std::to_string(d + 1)] = p.distractors[d];
+                }
+                out.instances.push_back(
+                    reader.readInstance(item, baseFrame(n) + step * (k - 1), phraseSubs));
+            }
+        }
+    }
+}
+
+// The glossary's texts: each entry of the glossary file becomes the list's entry
+// template, placed in rows on its page of the strip or in one column on its own frame.
+void addGlossaryList(const json& glossary, const json& list, const LayoutReader& reader,
+                     InstanceSpec* holder, std::vector<InstanceSpec>& topLevel)
+{
+    const bool paged = list.value("paged", false);
+    int page = 0;
+    int row = 0;
+    for (const auto& p : glossary.at("pages")) {
+        const double top = paged ? p.value("top", 120.0) : list.value("top", 100.0);
+        const double rowHeight =
+            paged ? p.value("rowHeight", 150.0) : list.value("rowHeight", 30.0);
+        if (paged) {
+            row = 0;
+        }
+        for (const auto& e : p.at("entries")) {
+            Substitutions subs;
+            subs["spanish"] = e.at("spanish").get<std::string>();
+            subs["english"] = e.at("english").get<std::string>();
+            subs["picture"] = e.at("picture").get<std::string>();
+            for (const auto& part : list.at("parts")) {
+                InstanceSpec spec = reader.readInstance(part, 0, subs);
+                spec.x += paged ? kStageWidth * page : 0;
+                spec.y +=
+                    paged ? top + rowHeight * row : list.value("top", 100.0) + rowHeight * row;
+                if (holder != nullptr) {
+                    spec.firstFrame = holder->firstFrame;
+                    spec.lastFrame = holder->lastFrame;
+                    holder->children.push_back(std::move(spec));
+                } else {
+                    spec.firstFrame = list.at("frames").at(0).get<int>();
+                    spec.lastFrame = list.at("frames").at(1).get<int>();
+                    topLevel.push_back(std::move(spec));
+                }
+            }
+            ++row;
+        }
+        ++page;
+    }
+}
+
+InstanceSpec* findSpec(std::vector<InstanceSpec>& specs, const std::string& name)
+{
+    for (auto& s : specs) {
+        if (s.name == name) {
+            return &s;
+        }
+        if (auto* inner = findSpec(s.children, name)) {
+            return inner;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error)
+{
+    CourseContent out;
+    out.dir = dir;
+    std::filesystem::path current;
+    try {
+        current = dir / "course.json";
+        out.catalogue = readCatalogue(readJsonFile(current));
+
+        current = dir / "assets.json";
+        const json assets = readJsonFile(current);
+        const auto& verdana = assets.at("fonts").at("Verdana");
+        out.fontRegular = (dir / verdana.at("regular").get<std::string>()).string();
+        out.fontBold = (dir / verdana.at("bold").get<std::string>()).string();
+
+        LayoutReader reader;
+        current = dir / "layout" / "styles.json";
+        reader.addStyles(readJsonFile(current).at("styles"));
+
+        current = dir / "credits.json";
+        const json credits = readJsonFile(current);
+        for (const auto& link : credits.at("links")) {
+            out.creditLinks.push_back(link.get<std::string>());
+        }
+        Substitutions names;
+        for (auto it = credits.at("names").begin(); it != credits.at("names").end(); ++it) {
+            names[it.key()] = it.value().get<std::string>();
+        }
+        const auto& photos = credits.at("photos");
+        for (std::size_t i = 0; i < photos.size(); ++i) {
+            names["photo" + std::to_string(i + 1)] = photos[i].get<std::string>();
+        }
+
+        current = dir / "glossary.json";
+        const json glossary = readJsonFile(current);
+        for (const char* file : {"menu.json", "screens.json"}) {
+            current = dir / "layout" / file;
+            const json layout = readJsonFile(current);
+            for (const auto& item : layout.at("instances")) {
+                out.instances.push_back(reader.readInstance(item, 0, names));
+            }
+            if (layout.contains("glossaryLists")) {
+                for (const auto& list : layout["glossaryLists"]) {
+                    InstanceSpec* holder = nullptr;
+                    if (list.contains("into")) {
+                        holder = findSpec(out.instances, list["into"].get<std::string>());
+                        if (holder == nullptr) {
+                            throw std::runtime_error("no instance " + list["into"].dump() +
+                                                     " for the glossary");
+                        }
+                    }
+                    addGlossaryList(glossary, list, reader, holder, out.instances);
+                }
+            }
+        }
+        current = dir / "layout" / "lesson.json";
+        readLessonTemplate(readJsonFile(current), reader, out.catalogue, out);
+
+        current = dir / "store.json";
+        out.storePublisher = readJsonFile(current).at("publisher").get<std::string>();
+
+        // Every sound the course plays and every picture the screens draw must be there.
+        current = dir / "assets.json";
+        for (const auto& name : out.catalogue.soundAssets()) {
+            const auto& sounds = assets.at("sounds");
+            if (!sounds.contains(name)) {
+                throw std::runtime_error("no sound \"" + name + "\" in the asset list");
+            }
+            out.soundFiles.push_back((dir / sounds[name].get<std::string>()).string());
+        }
+        for (const auto& name : reader.pictures()) {
+            std::string file;
+            for (const char* group : {"pictures", "icons"}) {
+                if (assets.contains(group) && assets[group].contains(name)) {
+                    file = assets[group][name].get<std::string>();
+                }
+            }
+            if (file.empty()) {
+                throw std::runtime_error("no picture \"" + name + "\" in the asset list");
+            }
+            out.pictureFiles.push_back((dir / file).string());
+        }
+        for (const auto& file : out.soundFiles) {
+            current = file;
+            if (!std::filesystem::is_regular_file(file)) {
+                throw std::runtime_error("missing");
+            }
+        }
+        for (const auto& file : out.pictureFiles) {
+            current = file;
+            if (!std::filesystem::is_regular_file(file)) {
+                throw std::runtime_error("missing");
+            }
+        }
+        for (const auto& file : {out.fontRegular, out.fontBold}) {
+            current = file;
+            if (!std::filesystem::is_regular_file(file)) {
+                throw std::runtime_error("missing");
+            }
+        }
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        error = what.rfind(current.string(), 0) == 0 ? what : current.string() + ": " + what;
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace su

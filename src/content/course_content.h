@@ -1,0 +1,46 @@
+#pragma once
+
+// Everything authored that the course shows, loaded from the content folder before the
+// first frame: the lessons, the placed instances of every screen, the fonts, the credit
+// links and the store's publisher.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lesson/catalogue.h"
+#include "platform/timeline.h"
+
+namespace su {
+
+struct StagePoint {
+    double x = 0;
+    double y = 0;
+};
+
+struct CourseContent {
+    std::filesystem::path dir;
+    LessonCatalogue catalogue;
+    std::vector<InstanceSpec> instances; // in drawing order
+    std::string fontRegular;             // asset paths of the "Verdana" family
+    std::string fontBold;
+    std::vector<std::string> creditLinks; // entry n belongs to creditPhoto<n>
+    std::string storePublisher = "KorvelApps";
+    // The 2 x 2 grid of the picture questions: top left, top right, bottom left, bottom
+    // right, and where a feedback icon stands from the corner of its button.
+    std::array<StagePoint, 4> answerCells{};
+    StagePoint answerIconOffset{};
+    std::vector<std::string> soundFiles;   // every sound file the course plays
+    std::vector<std::string> pictureFiles; // every picture file the screens draw
+};
+
+// Loads and checks the content folder. On failure, `error` names the file at fault.
+std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
+                                               std::string& error);
+
+// The store search address for a publisher.
+std::string storeLink(const std::string& publisher);
+
+} // namespace su

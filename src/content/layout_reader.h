@@ -1,0 +1,46 @@
+#pragma once
+
+// Reads the authored screens: named looks ("styles") and placed instances, with the
+// lesson screens written once as a template that each lesson fills with its phrases.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/timeline.h"
+
+namespace su {
+
+using Substitutions = std::map<std::string, std::string>;
+
+class LayoutReader {
+public:
+    // Styles are looks by name; an instance names one and may override parts of it.
+    void addStyles(const nlohmann::json& styles);
+
+    // One instance (with its children). Frames are shifted by `frameShift`, and every
+    // "{key}" in its texts and names is replaced from `subs`. Throws std::runtime_error
+    // naming the instance when the description is broken.
+    InstanceSpec readInstance(const nlohmann::json& item, int frameShift,
+                              const Substitutions& subs) const;
+
+    // Every picture asset name that the instances read so far draw.
+    [[nodiscard]] const std::vector<std::string>& pictures() const { return pictures_; }
+
+private:
+    std::shared_ptr<const Look> readLook(const nlohmann::json& item,
+                                         const Substitutions& subs) const;
+    std::map<std::string, nlohmann::json> styles_;
+    mutable std::vector<std::string> pictures_;
+};
+
+std::string substitute(const std::string& text, const Substitutions& subs);
+Paragraph readParagraph(const nlohmann::json& j, const Substitutions& subs,
+                        const Paragraph& defaults);
+TextFormat readFormat(const nlohmann::json& j, const TextFormat& defaults);
+
+} // namespace su

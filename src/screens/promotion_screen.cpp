@@ -1,0 +1,27 @@
+#include "content/course_content.h"
+#include "shell/course_timeline.h"
+
+namespace su {
+
+std::string storeLink(const std::string& publisher)
+{
+    return "market://search?q=pub:" + publisher;
+}
+
+void CourseTimeline::promoEntry()
+{
+    removeOptionsMenuHandler();
+    onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
+    onRoll("homeButton", "homeButtonOver", "homeButtonOut");
+    addBackHandler("handleOnKeyDownPromo");
+    onClick("homeMiniButton", "homeButtonClick", [this] { homeButtonClick(); });
+    onClick("androidMarketButton", "androidMarketButtonClick",
+            [this] { androidMarketButtonClick(); });
+}
+
+void CourseTimeline::androidMarketButtonClick()
+{
+    platform_.links.open(storeLink(content_.storePublisher));
+}
+
+} // namespace su

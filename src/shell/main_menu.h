@@ -1,0 +1,25 @@
+#pragma once
+
+// The main menu's reading of stored state: the score texts of the tiles and the stored
+// selection.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace su {
+
+// Splits a score text at every "|", keeping empty fields, as the tiles show them.
+std::vector<std::string> splitScoreText(const std::string& text);
+// A score field read as a number and truncated toward zero; not a number counts as 0.
+std::int32_t scoreFieldToInt(const std::string& field);
+// The tile to highlight for a stored lessonSelected: falsy gives 1, 1 to 4 themselves,
+// anything else 5.
+int restoredSelection(const std::optional<StoreValue>& stored);
+// "part<n>.<part>", the path of a part of lesson tile n.
+std::string tilePath(int n, const char* part);
+
+} // namespace su

@@ -1,0 +1,131 @@
+#include "course_fixture.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "lesson/reading_quiz.h"
+
+namespace su::test {
+
+const CourseContent& courseContent()
+{
+    static const CourseContent content = [] {
+        std::string error;
+        auto c = loadCourseContent(SU_SOURCE_CONTENT_DIR, error);
+        if (!c) {
+            ADD_FAILURE() << "content does not load: " << error;
+            return CourseContent{};
+        }
+        return *c;
+    }();
+    return content;
+}
+
+TempDir::TempDir()
+{
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("su-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void CourseTest::tap(const std::string& path)
+{
+    auto* node = at(path);
+    ASSERT_NE(node, nullptr) << path << " is not on frame " << frame();
+    ASSERT_TRUE(node->visibleOnStage()) << path << " is not visible on frame " << frame();
+    node->tap();
+    session_->scheduler.runPosted();
+}
+
+std::string CourseTest::file(const std::string& name) const
+{
+    std::ifstream in(dir_.path() / name, std::ios::binary);
+    if (!in) {
+        return "<absent>";
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void CourseTest::writeFile(const std::string& name, const std::string& content) const
+{
+    std::ofstream out(dir_.path() / name, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::int32_t CourseTest::stored(const std::string& key)
+{
+    return storeToInt(session_->store().get(key));
+}
+
+std::vector<std::string> CourseTest::sounds()
+{
+    std::vector<std::string> out;
+    for (const auto& p : session_->audio.takePlays()) {
+        out.push_back(p.sound);
+    }
+    return out;
+}
+
+void CourseTest::tapRightStatement()
+{
+    const int picture = course().imgLoaded;
+    for (int k = 1; k <= 4; ++k) {
+        if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] == picture) {
+            tap("readButton" + std::to_string(k));
+            return;
+        }
+    }
+    FAIL() << "no statement for picture " << picture;
+}
+
+void CourseTest::tapWrongStatement()
+{
+    const int picture = course().imgLoaded;
+    for (int k = 1; k <= 4; ++k) {
+        if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] != picture) {
+            tap("readButton" + std::to_string(k));
+            return;
+        }
+    }
+}
+
+void CourseTest::playLessonPerfectly()
+{
+    for (int k = 1; k <= 3; ++k) {
+        tap("nextButton");
+    }
+    tap("nextToButton");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int q = 1; q <= 4; ++q) {
+            tap("answer1Button");
+            wait(1000);
+        }
+    }
+    for (int i = 1; i <= 4; ++i) {
+        tapRightStatement();
+        wait(1000);
+    }
+}
+
+void CourseTest::skipWholeLesson()
+{
+    for (int k = 1; k <= 3; ++k) {
+        tap("nextButton");
+    }
+    tap("nextToButton");
+    for (int i = 0; i < 12; ++i) {
+        tap("skipButton");
+    }
+}
+
+} // namespace su::test

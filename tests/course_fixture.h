@@ -1,0 +1,75 @@
+#pragma once
+
+// Runs the whole course on the headless platform in a fresh data directory.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "headless_session.h"
+
+namespace su::test {
+
+// The course content, loaded once for all tests.
+const CourseContent& courseContent();
+
+// A fresh, empty data directory that is removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class CourseTest : public ::testing::Test {
+protected:
+    void SetUp() override { relaunch(); }
+
+    // A new session on the same data directory, as a new launch of the app.
+    void relaunch(std::uint64_t seed = 7)
+    {
+        session_.reset();
+        session_ = std::make_unique<HeadlessSession>(courseContent(), dir_.path(), seed);
+        session_->launch();
+    }
+
+    HeadlessSession& session() { return *session_; }
+    CourseTimeline& course() { return session_->course(); }
+    int frame() { return course().timeline().currentFrame(); }
+    DisplayObject* at(const std::string& path) { return session_->root().find(path); }
+    // Taps a control that must be on stage and visible.
+    void tap(const std::string& path);
+    void wait(std::int64_t ms) { session_->wait(ms); }
+    bool keyDown(int code) { return session_->keys.deliverKeyDown(code); }
+    void key(int code)
+    {
+        session_->keys.deliverKeyDown(code);
+        session_->keys.deliverKeyUp(code);
+    }
+    [[nodiscard]] std::string file(const std::string& name) const;
+    void writeFile(const std::string& name, const std::string& content) const;
+    [[nodiscard]] std::int32_t stored(const std::string& key);
+    // The sound names played since the last call.
+    std::vector<std::string> sounds();
+
+    // Answers every question of the running lesson right at the first tap, from its
+    // first listen screen to its results.
+    void playLessonPerfectly();
+    // Skips every question, from the first listen screen to the results.
+    void skipWholeLesson();
+    // Taps the statement that matches the picture on the reading screen showing.
+    void tapRightStatement();
+    void tapWrongStatement();
+
+    TempDir dir_;
+    std::unique_ptr<HeadlessSession> session_;
+};
+
+} // namespace su::test

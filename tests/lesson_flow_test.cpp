@@ -1,0 +1,55 @@
+#include "course_fixture.h"
+
+#include "lesson/catalogue.h"
+
+namespace su::test {
+namespace {
+
+class LessonFlow : public CourseTest {};
+
+TEST_F(LessonFlow, StartsOnTheMainMenuWithTheSplash)
+{
+    EXPECT_EQ(frame(), 2);
+    ASSERT_NE(at("splashScreen1"), nullptr);
+    EXPECT_TRUE(at("splashScreen1")->visible);
+    EXPECT_EQ(course().partSelected, 1);
+}
+
+TEST_F(LessonFlow, EveryLessonPlayedPerfectlyStoresTwelveRight)
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        tap("part" + std::to_string(n) + ".part" + std::to_string(n) + "Button");
+        tap("startButton");
+        ASSERT_EQ(frame(), baseFrame(n));
+        playLessonPerfectly();
+        ASSERT_EQ(frame(), resultsFrame(n));
+        EXPECT_EQ(at("correctCounterText")->text, "12");
+        EXPECT_EQ(at("wrongCounterText")->text, "0");
+        EXPECT_EQ(at("skipCounterText")->text, "0");
+        EXPECT_EQ(at("effectivenessPercentage")->text, "100");
+        EXPECT_EQ(at("messageLesson")->text,
+                  "Perfect!. Excellent rating. Let's keep on having fun!");
+        EXPECT_EQ(file("dataqvt-001-l" + std::to_string(n) + ".txt"), "12|0|0");
+        tap("homeButton");
+        ASSERT_EQ(frame(), 2);
+        const std::string tile = "part" + std::to_string(n);
+        EXPECT_TRUE(at(tile + ".starLvl5")->visible);
+        EXPECT_FALSE(at(tile + ".starLvl0")->visible);
+        EXPECT_EQ(at(tile + ".rightResumeStat")->text, "12");
+    }
+}
+
+TEST_F(LessonFlow, TwelveSkipsStoreZeroRightAndTwelveSkipped)
+{
+    tap("startButton");
+    skipWholeLesson();
+    ASSERT_EQ(frame(), resultsFrame(1));
+    EXPECT_EQ(at("correctCounterText")->text, "0");
+    EXPECT_EQ(at("skipCounterText")->text, "12");
+    EXPECT_EQ(at("effectivenessPercentage")->text, "0");
+    EXPECT_EQ(file("dataqvt-001-l1.txt"), "0|0|12");
+}
+
+} // namespace
+} // namespace su::test
