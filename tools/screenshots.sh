@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Regenerates the README's screenshots by driving the built app through its scripted
+# mode, so that the pictures always show the app as it is. Run after building.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+app=${1:-build/spanish-unit1}
+out=docs/screenshots
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+mkdir -p "$out"
+
+shoot() { # a drive script on stdin; every answer must be ok
+  "$app" --drive --seed 3 --data-dir "$data" | while read -r line; do
+    case "$line" in *'"ok":false'*) echo "screenshots: $line" >&2; exit 1 ;; esac
+  done
+}
+
+# The main menu under the splash, after the fade, with the options menu, then a lesson.
+shoot <<CMDS
+wait 100
+screenshot $out/menu-splash.png
+wait 3200
+screenshot $out/menu.png
+key menu
+screenshot $out/menu-options.png
+key menu
+tap part2.part2Button
+tap startButton
+screenshot $out/overlay-listen.png
+tap infoMessage1.msgBackLayer
+wait 900
+screenshot $out/listen.png
+tap nextButton
+tap nextButton
+tap nextButton
+tap nextToButton
+screenshot $out/overlay-picture-quiz.png
+tap infoMessage2.msgBackLayer
+tap answer3Button
+tap answer1Button
+wait 300
+screenshot $out/question-answered.png
+wait 800
+tap skipButton
+tap skipButton
+tap skipButton
+screenshot $out/overlay-listening-pass.png
+tap infoMessage3.msgBackLayer
+wait 900
+screenshot $out/listening-pass.png
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+screenshot $out/overlay-reading.png
+tap infoMessage4.msgBackLayer
+tap readButton4
+screenshot $out/reading.png
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+screenshot $out/results.png
+tap homeButton
+tap glossaryButton
+screenshot $out/glossary.png
+swipe left
+wait 80
+screenshot $out/glossary-sliding.png
+tap homeButton
+key menu
+tap options_mc.aboutButton
+screenshot $out/credits.png
+tap homeButton
+tap resetButton
+screenshot $out/reset.png
+tap noResetButton
+quit
+CMDS
+
+# The promotion screen after lesson 5: skip through it quickly.
+{
+  echo "tap part5.part5Button"
+  echo "tap startButton"
+  echo "tap nextButton"; echo "tap nextButton"; echo "tap nextButton"; echo "tap nextToButton"
+  for _ in $(seq 12); do echo "tap skipButton"; done
+  echo "tap nextLessonButton"
+  echo "screenshot $out/promotion.png"
+  echo "quit"
+} | shoot
+echo "screenshots: written to $out"
