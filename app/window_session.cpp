@@ -1,5 +1,7 @@
 #include "window_session.h"
 
+#include "market_link.h"
+
 #include "platform/directory_storage.h"
 #include "platform/file_shared_objects.h"
 #include "platform/headless/headless_platform.h"
@@ -28,6 +30,8 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     KeyEvents keys(app);
     Gestures gestures;
     XdgLinkOpener links;
+    links.setMarketRewrite(
+        [](const std::string& url) { return desktopStoreAddress(url, desktopHasMarketHandler); });
     SdlText text;
     DirectoryStorage storage(options.dataDir, scheduler);
     FileSharedObjectStore store(options.dataDir);
