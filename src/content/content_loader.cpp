@@ -158,6 +158,28 @@ void addGlossaryList(const json& glossary, const json& list, const LayoutReader&
     }
 }
 
+// An asset must be there, readable and of its kind; it is decoded when first drawn or
+// played, so the start stays quick.
+void checkAsset(const std::string& file, const std::vector<std::string>& signatures,
+                const char* kind)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(std::filesystem::exists(file) ? "cannot be read" : "missing");
+    }
+    std::string head(64, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const auto start = head.find_first_not_of(" \t\r\n");
+    for (const auto& sig : signatures) {
+        if (head.compare(0, sig.size(), sig) == 0 ||
+            (start != std::string::npos && head.compare(start, sig.size(), sig) == 0)) {
+            return;
+        }
+    }
+    throw std::runtime_error(std::string("is not ") + kind);
+}
+
 InstanceSpec* findSpec(std::vector<InstanceSpec>& specs, const std::string& name)
 {
     for (auto& s : specs) {
@@ -257,21 +279,15 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
         }
         for (const auto& file : out.soundFiles) {
             current = file;
-            if (!std::filesystem::is_regular_file(file)) {
-                throw std::runtime_error("missing");
-            }
+            checkAsset(file, {"RIFF"}, "a WAV sound");
         }
         for (const auto& file : out.pictureFiles) {
             current = file;
-            if (!std::filesystem::is_regular_file(file)) {
-                throw std::runtime_error("missing");
-            }
+            checkAsset(file, {"<svg", "<?xml"}, "an SVG picture");
         }
         for (const auto& file : {out.fontRegular, out.fontBold}) {
             current = file;
-            if (!std::filesystem::is_regular_file(file)) {
-                throw std::runtime_error("missing");
-            }
+            checkAsset(file, {std::string("\0\1\0\0", 4), "OTTO", "true"}, "a TrueType font");
         }
     } catch (const std::exception& e) {
         const std::string what = e.what();
