@@ -1,0 +1,47 @@
+#pragma once
+
+// The window's text runtime: font files registered by family, opened by the renderer.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace su {
+
+class SdlText : public TextRuntime {
+public:
+    // Starts the font engine; ready() tells whether it came up.
+    SdlText();
+    ~SdlText() override;
+    SdlText(const SdlText&) = delete;
+    SdlText& operator=(const SdlText&) = delete;
+
+    [[nodiscard]] bool ready() const override { return ready_; }
+    bool registerFont(const std::string& family, bool bold, const std::string& asset) override;
+
+    struct FontFile {
+        std::string asset;
+        // The family has no bold face of its own: the regular face is emboldened.
+        bool syntheticBold = false;
+    };
+    // The file for a family and weight. An unknown family falls back to Verdana, and when
+    // that is not registered either, to any registered family.
+    [[nodiscard]] std::optional<FontFile> fontFor(const std::string& family, bool bold) const;
+
+    // Where an asset lives: an absolute path stays, anything else is found under the
+    // content directory (directly, or in its fonts folder).
+    static std::filesystem::path resolve(const std::filesystem::path& contentDir,
+                                         const std::string& asset);
+
+private:
+    [[nodiscard]] std::optional<FontFile> inFamily(const std::string& family, bool bold) const;
+
+    bool ready_ = false;
+    std::map<std::pair<std::string, bool>, std::string> files_;
+};
+
+} // namespace su

@@ -1,0 +1,456 @@
+// Draws small display lists through the offscreen renderer and looks at the pixels.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/sdl/offscreen.h"
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/sdl_text.h"
+
+namespace fs = std::filesystem;
+using namespace su;
+
+namespace {
+
+constexpr std::uint32_t argbOf(Color c)
+{
+    return 0xff000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+constexpr std::uint32_t kBackground = argbOf(kStageBackground);
+
+int red(std::uint32_t p)
+{
+    return static_cast<int>((p >> 16) & 0xff);
+}
+int green(std::uint32_t p)
+{
+    return static_cast<int>((p >> 8) & 0xff);
+}
+int blue(std::uint32_t p)
+{
+    return static_cast<int>(p & 0xff);
+}
+
+struct Box {
+    int x, y, w, h;
+    [[nodiscard]] bool holds(int px, int py) const
+    {
+        return px >= x && px < x + w && py >= y && py < y + h;
+    }
+};
+
+// Pixels that are not the stage background, inside and outside a box.
+struct Ink {
+    int inside = 0;
+    int outside = 0;
+    int top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1;
+};
+
+Ink inkOf(const StagePixels& px, Box box)
+{
+    Ink ink;
+    for (int y = 0; y < px.height; ++y) {
+        for (int x = 0; x < px.width; ++x) {
+            if (px.at(x, y) == kBackground) {
+                continue;
+            }
+            if (box.holds(x, y)) {
+                ++ink.inside;
+            } else {
+                ++ink.outside;
+            }
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+std::shared_ptr<DisplayObject> node(NodeType type, double x, double y, double w, double h)
+{
+    auto n = std::make_shared<DisplayObject>(type, "n");
+    n->x = x;
+    n->y = y;
+    n->width = w;
+    n->height = h;
+    return n;
+}
+
+std::shared_ptr<Look> filled(const char* hex, double radius = 0)
+{
+    auto look = std::make_shared<Look>();
+    look->fill = Color::parse(hex);
+    look->radius = radius;
+    return look;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        dir_ = fs::temp_directory_path() /
+               ("su-render-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(dir_ / "fonts");
+        fs::create_directories(dir_ / "pictures");
+        // The app's own fonts when the content is there, the system's copy of the same
+        // family otherwise.
+        fs::path fonts = fs::path(SU_SOURCE_CONTENT_DIR) / "fonts";
+        if (!fs::exists(fonts / "DejaVuSans.ttf")) {
+            fonts = "/usr/share/fonts/truetype/dejavu";
+        }
+        fs::copy_file(fonts / "DejaVuSans.ttf", dir_ / "fonts/DejaVuSans.ttf");
+        fs::copy_file(fonts / "DejaVuSans-Bold.ttf", dir_ / "fonts/DejaVuSans-Bold.ttf");
+        // A red picture twice as wide as it is tall.
+        std::ofstream(dir_ / "pictures/wide.svg")
+            << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 72 36'>"
+               "<rect width='72' height='36' fill='#ff0000'/></svg>";
+        ASSERT_TRUE(text_.ready());
+        text_.registerFont("Verdana", false, "fonts/DejaVuSans.ttf");
+        text_.registerFont("Verdana", true, "fonts/DejaVuSans-Bold.ttf");
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+    }
+
+    void TearDown() override { fs::remove_all(dir_); }
+
+    StagePixels render(double scale = 1.0)
+    {
+        StagePixels px;
+        std::string error;
+        EXPECT_TRUE(renderStageToSurface(*root_, text_, dir_, px, scale, &error)) << error;
+        return px;
+    }
+
+    std::shared_ptr<DisplayObject> addText(const std::string& text, Box b, int size = 24)
+    {
+        auto t = node(NodeType::Text, b.x, b.y, b.w, b.h);
+        t->text = text;
+        t->format.size = size;
+        root_->addChild(t);
+        return t;
+    }
+
+    fs::path dir_;
+    SdlText text_;
+    std::shared_ptr<DisplayObject> root_;
+};
+
+TEST_F(RenderTest, AnEmptyStageIsTheNavyBackground)
+{
+    const auto px = render();
+    EXPECT_EQ(px.width, 480);
+    EXPECT_EQ(px.height, 800);
+    EXPECT_EQ(inkOf(px, Box{0, 0, 0, 0}).outside, 0);
+}
+
+TEST_F(RenderTest, TextInksItsBoxAndNothingElse)
+{
+    const Box box{40, 100, 400, 60};
+    addText("Hola, ¿cómo estás?", box);
+    const auto ink = inkOf(render(), box);
+    EXPECT_GT(ink.inside, 300);
+    EXPECT_EQ(ink.outside, 0);
+}
+
+TEST_F(RenderTest, LongTextWrapsInsideItsWidth)
+{
+    const Box box{140, 100, 200, 400};
+    addText("Buenos días, me llamo Pablo y soy estudiante de español", box, 20);
+    const auto ink = inkOf(render(), box);
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_GE(ink.left, box.x + 8); // the padding on each side stays free
+    EXPECT_LT(ink.right, box.x + box.w - 8);
+    EXPECT_GT(ink.bottom - ink.top, 3 * 20); // more than three lines
+}
+
+TEST_F(RenderTest, AlignmentPlacesTheBlockInTheBox)
+{
+    struct Case {
+        Align align;
+        VAlign valign;
+        bool inLeftHalf;
+        bool inTopHalf;
+    };
+    const Box box{40, 100, 400, 400};
+    for (const Case c : {Case{Align::Left, VAlign::Top, true, true},
+                         Case{Align::Right, VAlign::Bottom, false, false},
+                         Case{Align::Left, VAlign::Bottom, true, false}}) {
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        auto t = node(NodeType::Text, box.x, box.y, box.w, box.h);
+        auto look = std::make_shared<Look>();
+        look->paragraphs = {Paragraph{"Hola", true, 30, Color{255, 255, 0, 255}},
+                            Paragraph{"amigo", false, 16, Color{}}};
+        look->align = c.align;
+        look->valign = c.valign;
+        t->look = look;
+        root_->addChild(t);
+        const auto ink = inkOf(render(), box);
+        ASSERT_GT(ink.inside, 0);
+        const int midX = box.x + box.w / 2;
+        const int midY = box.y + box.h / 2;
+        EXPECT_EQ(ink.right < midX, c.inLeftHalf);
+        EXPECT_EQ(ink.left >= midX, !c.inLeftHalf);
+        EXPECT_EQ(ink.bottom < midY, c.inTopHalf);
+        EXPECT_EQ(ink.top >= midY, !c.inTopHalf);
+    }
+}
+
+TEST_F(RenderTest, AnEmptyParagraphIsAnEmptyLine)
+{
+    auto lastInkRow = [&](std::vector<Paragraph> paragraphs) {
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        auto t = node(NodeType::Text, 40, 100, 400, 400);
+        auto look = std::make_shared<Look>();
+        look->paragraphs = std::move(paragraphs);
+        look->valign = VAlign::Top;
+        look->lineSpacing = 1.5;
+        t->look = look;
+        root_->addChild(t);
+        return inkOf(render(), Box{0, 0, 480, 800}).bottom;
+    };
+    const Paragraph a{"Hola", false, 20, Color{}};
+    const Paragraph b{"Adiós", false, 20, Color{}};
+    const Paragraph empty{"", false, 20, Color{}};
+    const int gap = lastInkRow({a, empty, b}) - lastInkRow({a, b});
+    EXPECT_NEAR(gap, 20 * 1.5, 1.5);
+}
+
+TEST_F(RenderTest, PictureIsFittedIntoItsBoxKeepingItsShape)
+{
+    auto pic = node(NodeType::Image, 100, 200, 100, 100);
+    auto look = std::make_shared<Look>();
+    look->image = "wide";
+    pic->look = look;
+    root_->addChild(pic);
+    const auto px = render();
+    const auto ink = inkOf(px, Box{100, 200, 100, 100});
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_EQ(px.at(150, 250), 0xffff0000u);
+    // Twice as wide as tall: 100 x 50, centred down the box.
+    EXPECT_EQ(px.at(150, 210), kBackground);
+    EXPECT_NEAR(ink.top, 225, 1);
+    EXPECT_NEAR(ink.bottom, 274, 1);
+}
+
+TEST_F(RenderTest, AMissingPictureDrawsNothing)
+{
+    auto pic = node(NodeType::Image, 100, 200, 100, 100);
+    auto look = std::make_shared<Look>();
+    look->image = "no_such_picture";
+    pic->look = look;
+    root_->addChild(pic);
+    testing::internal::CaptureStderr();
+    const auto px = render();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no_such_picture"), std::string::npos);
+    EXPECT_EQ(inkOf(px, Box{0, 0, 0, 0}).outside, 0);
+}
+
+TEST_F(RenderTest, OpacityMultipliesDownTheTree)
+{
+    // Half-way between the navy and white, whether the box is a plain fill or a
+    // rasterised rounded one.
+    for (double radius : {0.0, 12.0}) {
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        auto parent = node(NodeType::Clip, 100, 100, 200, 200);
+        parent->alpha = 0.5;
+        auto child = node(NodeType::Clip, 20, 20, 100, 100);
+        child->look = filled("#ffffff", radius);
+        parent->addChild(child);
+        root_->addChild(parent);
+        const std::uint32_t p = render().at(170, 170);
+        EXPECT_NEAR(red(p), (kStageBackground.r + 255) / 2, 2) << radius;
+        EXPECT_NEAR(green(p), (kStageBackground.g + 255) / 2, 2) << radius;
+        EXPECT_NEAR(blue(p), (kStageBackground.b + 255) / 2, 2) << radius;
+    }
+}
+
+TEST_F(RenderTest, AHiddenClipDrawsNeitherItselfNorItsChildren)
+{
+    auto clip = node(NodeType::Clip, 100, 100, 200, 200);
+    clip->look = filled("#ffffff");
+    auto child = node(NodeType::Text, 0, 0, 200, 50);
+    child->text = "Hola";
+    clip->addChild(child);
+    clip->visible = false;
+    root_->addChild(clip);
+    EXPECT_EQ(inkOf(render(), Box{0, 0, 0, 0}).outside, 0);
+}
+
+TEST_F(RenderTest, RoundedButtonShowsItsFillAndRoundsItsCorners)
+{
+    auto button = node(NodeType::Button, 100, 300, 200, 80);
+    auto look = filled("#3366cc", 20);
+    look->stroke = Color{255, 255, 255, 255};
+    look->strokeWidth = 2;
+    button->look = look;
+    root_->addChild(button);
+    const auto px = render();
+    EXPECT_EQ(px.at(200, 340), 0xff3366ccu);
+    EXPECT_EQ(px.at(100, 300), kBackground); // the corner is rounded away
+    EXPECT_GT(red(px.at(100, 340)), 200);    // the outline on the left edge
+    EXPECT_EQ(inkOf(px, Box{100, 300, 200, 80}).outside, 0);
+}
+
+TEST_F(RenderTest, PressedAndHoveredButtonsChangeTone)
+{
+    struct Case {
+        bool pressed;
+        bool hovered;
+        const char* pressedFill;
+        std::uint32_t expected;
+    };
+    for (const Case c :
+         {Case{false, false, nullptr, 0xff6080a0u},
+          Case{true, false, nullptr, 0xff526d88u}, // darkened by 15%
+          Case{true, false, "#102030", 0xff102030u}, Case{false, true, nullptr, 0xff708daau}}) {
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        auto button = node(NodeType::Button, 100, 300, 200, 80);
+        auto look = filled("#6080a0", 10);
+        if (c.pressedFill != nullptr) {
+            look->pressedFill = Color::parse(c.pressedFill);
+        }
+        button->look = look;
+        button->pressed = c.pressed;
+        button->hovered = c.hovered;
+        root_->addChild(button);
+        const std::uint32_t p = render().at(200, 340);
+        EXPECT_NEAR(red(p), red(c.expected), 1) << c.pressed << c.hovered;
+        EXPECT_NEAR(green(p), green(c.expected), 1) << c.pressed << c.hovered;
+        EXPECT_NEAR(blue(p), blue(c.expected), 1) << c.pressed << c.hovered;
+    }
+}
+
+TEST_F(RenderTest, PictureBesideTheCaptionLeavesTheCaptionItsOwnSpace)
+{
+    auto button = node(NodeType::Button, 40, 300, 400, 80);
+    auto look = std::make_shared<Look>();
+    look->image = "wide";
+    look->imageSide = "left";
+    look->imageSize = 60;
+    look->paragraphs = {Paragraph{"Escuchar", false, 20, Color{0, 255, 0, 255}}};
+    button->look = look;
+    root_->addChild(button);
+    const auto px = render();
+    // The picture's square sits at the left, after the padding: 60 x 30 once fitted.
+    EXPECT_EQ(px.at(78, 340), 0xffff0000u);
+    int greenLeft = 480;
+    for (int y = 300; y < 380; ++y) {
+        for (int x = 40; x < 440; ++x) {
+            if (green(px.at(x, y)) > 128 && red(px.at(x, y)) < 100) {
+                greenLeft = std::min(greenLeft, x);
+            }
+        }
+    }
+    EXPECT_GE(greenLeft, 40 + 8 + 60);
+    EXPECT_LT(greenLeft, 440);
+}
+
+TEST_F(RenderTest, CheckboxDrawsATickOnlyWhenSelected)
+{
+    auto centreInk = [&](bool selected) {
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        auto box = node(NodeType::Checkbox, 100, 100, 300, 28);
+        box->selected = selected;
+        box->label = "Recordar";
+        box->labelFormat.align = Align::Left;
+        root_->addChild(box);
+        const auto px = render();
+        int bright = 0;
+        for (int y = 108; y < 120; ++y) {
+            for (int x = 108; x < 120; ++x) {
+                bright += red(px.at(x, y)) > 200 ? 1 : 0;
+            }
+        }
+        const auto ink = inkOf(px, Box{100, 100, 300, 28});
+        EXPECT_EQ(ink.outside, 0);
+        EXPECT_GT(ink.right, 100 + 28 + 10);  // the label beside the box
+        EXPECT_GT(red(px.at(101, 114)), 200); // the white border
+        return bright;
+    };
+    EXPECT_EQ(centreInk(false), 0);
+    EXPECT_GT(centreInk(true), 5);
+}
+
+TEST_F(RenderTest, DoubleScaleSetsTextAtTheLargerSize)
+{
+    const Box box{40, 100, 400, 60};
+    addText("Mucho gusto", box);
+    auto coverage = [](const StagePixels& px) {
+        int n = 0;
+        for (auto p : px.argb) {
+            n += red(p) > 128 ? 1 : 0;
+        }
+        return n;
+    };
+    const auto one = render(1.0);
+    const auto two = render(2.0);
+    ASSERT_EQ(two.width, 960);
+    ASSERT_EQ(two.height, 1600);
+    const double ratio = static_cast<double>(coverage(two)) / coverage(one);
+    EXPECT_GT(ratio, 3.4);
+    EXPECT_LT(ratio, 4.6);
+}
+
+TEST_F(RenderTest, PngScreenshotCanBeReadBack)
+{
+    addText("Adiós", Box{40, 100, 400, 60});
+    const fs::path out = dir_ / "shot.png";
+    std::string error;
+    ASSERT_TRUE(renderStageToPng(*root_, text_, dir_, out, 1.0, &error)) << error;
+    SDL_Surface* s = IMG_Load(out.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 480);
+    EXPECT_EQ(s->h, 800);
+    SDL_FreeSurface(s);
+    EXPECT_FALSE(renderStageToPng(*root_, text_, dir_, dir_ / "no/such/dir/shot.png", 1.0, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(RenderTest, RedrawingAnUnchangedScreenMakesNoTextures)
+{
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 480, 800, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(sdl, nullptr);
+    {
+        StageRenderer stage(sdl, text_, dir_);
+        auto t = addText("Hasta mañana", Box{40, 100, 400, 60});
+        auto button = node(NodeType::Button, 100, 300, 200, 80);
+        auto look = filled("#3366cc", 20);
+        look->image = "wide";
+        button->look = look;
+        root_->addChild(button);
+        stage.draw(*root_);
+        const auto first = stage.texturesCreated();
+        EXPECT_GE(first, 3u);
+        stage.draw(*root_);
+        EXPECT_EQ(stage.texturesCreated(), first);
+        // A fade changes no texture either: opacity is applied when drawing.
+        button->alpha = 0.3;
+        stage.draw(*root_);
+        EXPECT_EQ(stage.texturesCreated(), first);
+        t->text = "Hasta luego";
+        stage.draw(*root_);
+        EXPECT_EQ(stage.texturesCreated(), first + 1);
+        // What no frame uses any longer is let go.
+        root_->removeChild(t.get());
+        for (int i = 0; i < 200; ++i) {
+            stage.draw(*root_);
+        }
+        EXPECT_EQ(stage.texturesCached(), 2u);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+
+} // namespace
