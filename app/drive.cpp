@@ -66,6 +66,24 @@ std::optional<int> parseKey(const std::string& k)
     return parseWhole<int>(k);
 }
 
+// How a tap target is reported: by its PATH, or, when it is an unnamed part of a named
+// instance (the splash's cover, the options menu's backdrop), by the PATH of the named
+// instance that holds it, which is what a script can address. Null when no name leads
+// to it at all.
+json reportedPath(const DisplayObject& hit)
+{
+    std::vector<const DisplayObject*> chain;
+    for (const DisplayObject* at = &hit; at != nullptr && at->parent() != nullptr;
+         at = at->parent()) {
+        chain.push_back(at);
+    }
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend() && !(*it)->name.empty(); ++it) {
+        path += (path.empty() ? "" : ".") + (*it)->name;
+    }
+    return path.empty() ? json(nullptr) : json(path);
+}
+
 } // namespace
 
 DriveSession::DriveSession(HeadlessSession& session) : session_(session)
@@ -102,6 +120,9 @@ json DriveSession::run(const std::string& line)
         return state();
     }
     if (cmd == "quit") {
+        if (!args(0)) {
+            return failure("quit takes no arguments");
+        }
         quit_ = true;
         return json{{"ok", true}};
     }
@@ -159,7 +180,7 @@ json DriveSession::run(const std::string& line)
         if (hit == nullptr) {
             return json{{"ok", true}, {"tapped", nullptr}};
         }
-        const auto path = hit->path();
+        const auto path = reportedPath(*hit);
         hit->tap();
         return json{{"ok", true}, {"tapped", path}};
     }

@@ -1,0 +1,419 @@
+// The whole course walked frame by frame: scripted frames, labels, jump targets, the
+// controls the scripts address, the spans they must live across, and the assets.
+
+#include <set>
+
+#include "course_fixture.h"
+#include "lesson/catalogue.h"
+
+namespace su::test {
+namespace {
+
+std::set<int> expectedScriptedFrames()
+{
+    std::set<int> frames = {1, kMainMenuFrame};
+    for (int n = 1; n <= kLessonCount; ++n) {
+        for (int k = 1; k <= 4; ++k) {
+            frames.insert({listenFrame(n, k), questionFrame(n, k), readingFrame(n, k)});
+        }
+        frames.insert(resultsFrame(n));
+    }
+    for (int f = kResetFrame; f <= kOnePageGlossaryFrame; ++f) {
+        frames.insert(f);
+    }
+    return frames;
+}
+
+std::vector<std::string> numbered(const std::string& prefix, int from, int to,
+                                  const std::string& suffix = "")
+{
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) {
+        out.push_back(prefix + std::to_string(i) + suffix);
+    }
+    return out;
+}
+
+// The instances each kind of screen must hold for its script, by offset from the base
+// frame of each lesson, or by frame number for the screens outside the lessons.
+struct Controls {
+    const char* screen;
+    bool inLessons;
+    std::vector<int> frames; // offsets from B(n) when inLessons
+    std::vector<std::string> names;
+};
+
+std::vector<Controls> controlTable()
+{
+    std::vector<std::string> tiles;
+    for (int n = 1; n <= kLessonCount; ++n) {
+        const std::string tile = "part" + std::to_string(n);
+        tiles.push_back(tile);
+        for (const auto& part :
+             std::vector<std::string>{tile + "Button", "rightResumeStat", "wrongResumeStat",
+                                      "skipResumeStat", "selectedPartArea", "starLvl0", "starLvl1",
+                                      "starLvl2", "starLvl3", "starLvl4", "starLvl5"}) {
+            tiles.push_back(tile + "." + part);
+        }
+    }
+    std::vector<std::string> menu = {"splashScreen1",  "options_mc",    "options_mc.aboutButton",
+                                     "glossaryButton", "exitTopButton", "moreLessonsButton",
+                                     "resetButton",    "startButton"};
+    menu.insert(menu.end(), tiles.begin(), tiles.end());
+
+    std::vector<std::string> questions = {
+        "homeButton",   "okIconMC",     "wrong2IconMC", "wrong3IconMC", "wrong4IconMC",
+        "lessonLabel",  "skipButton",   "repeatButton", "infoButton2",  "infoMessage2",
+        "infoMessage3", "progressBar2", "progressBar3"};
+    const auto answers = numbered("answer", 1, 4, "Button");
+    questions.insert(questions.end(), answers.begin(), answers.end());
+
+    std::vector<std::string> reading = {"homeButton", "skipButton", "infoButton3", "infoMessage4"};
+    for (const char* family : {"readImage", "readButton", "okIconReadMC", "wrongIconReadMC"}) {
+        const auto names = numbered(family, 1, 4);
+        reading.insert(reading.end(), names.begin(), names.end());
+    }
+
+    std::vector<std::string> credits = {"homeButton"};
+    const auto photos = numbered("creditPhoto", 1, 14);
+    credits.insert(credits.end(), photos.begin(), photos.end());
+
+    return {
+        {"main menu", false, {kMainMenuFrame}, menu},
+        {"listen screens",
+         true,
+         {0, 5, 10, 15},
+         {"homeButton", "repeatButton", "infoButton", "infoMessage1", "infoMessage1.msgBackLayer",
+          "infoMessage1.hideMsgCheckbox"}},
+        {"listen screens 1 to 3", true, {0, 5, 10}, {"nextButton"}},
+        {"listen screen 4", true, {15}, {"nextToButton"}},
+        {"questions", true, {25, 30, 35, 40}, questions},
+        {"reading screens", true, {50, 55, 60, 65}, reading},
+        {"results",
+         true,
+         {70},
+         {"homeButton", "correctCounterText", "wrongCounterText", "skipCounterText",
+          "effectivenessPercentage", "messageLesson", "repeatLessonButton", "nextLessonButton"}},
+        {"reset", false, {kResetFrame}, {"homeButton", "yesResetButton", "noResetButton"}},
+        {"credits", false, {kCreditsFrame}, credits},
+        {"promotion",
+         false,
+         {kPromoFrame},
+         {"homeButton", "homeMiniButton", "androidMarketButton"}},
+        {"glossary",
+         false,
+         {kGalleryFrame},
+         {"homeButton", "gallery_items", "gallery_items.imageHolder_275"}},
+        {"one-page glossary", false, {kOnePageGlossaryFrame}, {"homeButton", "hintButton"}},
+    };
+}
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class CourseContentWalk : public CourseTest {};
+
+TEST_F(CourseContentWalk, TheScriptedFramesAreExactlyTheScreens)
+{
+    const auto expected = expectedScriptedFrames();
+    ASSERT_EQ(expected.size(), 72U);
+    const auto& timeline = course().timeline();
+    EXPECT_EQ(timeline.totalFrames(), 405);
+    for (int f = 1; f <= timeline.totalFrames(); ++f) {
+        EXPECT_EQ(timeline.hasScript(f), expected.count(f) == 1) << "frame " << f;
+    }
+    EXPECT_FALSE(timeline.hasScript(406));
+}
+
+TEST_F(CourseContentWalk, EveryLabelNamesItsFrame)
+{
+    const std::map<std::string, int> labels = {
+        {"L1", 5},      {"L2", 85},        {"L3", 165},    {"L4", 245},      {"L5", 325},
+        {"about", 402}, {"glossary", 404}, {"reset", 401}, {"promoMsg", 403}};
+    EXPECT_EQ(course().timeline().labels(), labels);
+    for (const auto& [label, target] : labels) {
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(course().timeline().hasScript(target));
+        course().timeline().gotoAndStop(kMainMenuFrame);
+        ASSERT_TRUE(course().timeline().gotoAndStop(label));
+        EXPECT_EQ(frame(), target);
+        EXPECT_EQ(course().timeline().currentLabel(), label);
+        EXPECT_FALSE(course().timeline().playing());
+    }
+}
+
+TEST_F(CourseContentWalk, EveryScriptedFrameHoldsTheControlsItsScriptAddresses)
+{
+    std::map<int, std::vector<std::string>> required;
+    for (const auto& c : controlTable()) {
+        for (int f : c.frames) {
+            if (!c.inLessons) {
+                required[f].insert(required[f].end(), c.names.begin(), c.names.end());
+                continue;
+            }
+            for (int n = 1; n <= kLessonCount; ++n) {
+                auto& names = required[baseFrame(n) + f];
+                names.insert(names.end(), c.names.begin(), c.names.end());
+            }
+        }
+    }
+    const auto scripted = expectedScriptedFrames();
+    for (int f : scripted) {
+        if (f == 1) {
+            continue; // the start frame lasts one display frame and addresses nothing
+        }
+        SCOPED_TRACE("frame " + std::to_string(f));
+        course().timeline().gotoAndStop(f);
+        ASSERT_EQ(frame(), f);
+        EXPECT_TRUE(required.count(f)) << "no controls listed for a scripted frame";
+        for (const auto& name : required[f]) {
+            EXPECT_NE(at(name), nullptr) << name;
+        }
+        // A script reaches an instance by its name: two with one name on one level would
+        // leave it wiring only the first.
+        session().root().forEach([](DisplayObject& o) {
+            std::set<std::string> seen;
+            for (const auto& c : o.children()) {
+                if (!c->name.empty()) {
+                    EXPECT_TRUE(seen.insert(c->name).second) << "two instances " << c->path();
+                }
+                if (endsWith(c->name, "Button")) {
+                    EXPECT_EQ(c->type, NodeType::Button) << c->path();
+                }
+                if (endsWith(c->name, "Text") || c->name == "lessonLabel" ||
+                    c->name == "effectivenessPercentage" || c->name == "messageLesson") {
+                    EXPECT_EQ(c->type, NodeType::Text) << c->path();
+                }
+            }
+        });
+    }
+    course().timeline().gotoAndStop(baseFrame(2) + 15);
+    EXPECT_EQ(at("nextButton"), nullptr) << "listen screen 4 leads on by nextToButton only";
+}
+
+// One way through a lesson: each step's trigger and the offset from B(n) where it lands.
+struct Step {
+    enum Trigger { Next, NextTo, Right, Skip } trigger;
+    int landsAt;
+};
+
+// Odd lessons leave question 4 by a right answer in the first pass and by Skip in the
+// listening pass, even lessons the other way round, so that every jump of the course is
+// taken on the way.
+std::vector<Step> lessonWalk(int lesson)
+{
+    const bool odd = lesson % 2 == 1;
+    return {{Step::Next, 5},   {Step::Next, 10},
+            {Step::Next, 15},  {Step::NextTo, 25},
+            {Step::Right, 30}, {Step::Skip, 35},
+            {Step::Right, 40}, {odd ? Step::Right : Step::Skip, 25},
+            {Step::Skip, 30},  {Step::Right, 35},
+            {Step::Skip, 40},  {odd ? Step::Skip : Step::Right, 50},
+            {Step::Right, 55}, {Step::Skip, 60},
+            {Step::Right, 65}, {Step::Right, 70}};
+}
+
+class LessonWalk : public CourseTest {
+protected:
+    void take(Step::Trigger trigger, int offset)
+    {
+        switch (trigger) {
+        case Step::Next:
+            tap("nextButton");
+            break;
+        case Step::NextTo:
+            tap("nextToButton");
+            break;
+        case Step::Skip:
+            tap("skipButton");
+            break;
+        case Step::Right:
+            if (offset >= kReadingOffset) {
+                tapRightStatement();
+            } else {
+                tap("answer1Button");
+            }
+            wait(1000);
+            break;
+        }
+    }
+    std::shared_ptr<DisplayObject> held(const std::string& path)
+    {
+        auto* o = at(path);
+        return o == nullptr ? nullptr : o->shared_from_this();
+    }
+};
+
+TEST_F(LessonWalk, EveryJumpLandsOnAScriptedFrameAndControlsLiveAcrossTheirSpans)
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        const int b = baseFrame(n);
+        course().timeline().gotoAndStop(kMainMenuFrame);
+        tap("part" + std::to_string(n) + ".part" + std::to_string(n) + "Button");
+        tap("startButton");
+        ASSERT_EQ(frame(), b);
+        const auto home = held("homeButton");
+        const auto next = held("nextButton");
+        std::shared_ptr<DisplayObject> skip;
+        std::vector<std::shared_ptr<DisplayObject>> reads;
+        std::vector<std::shared_ptr<DisplayObject>> answerSets;
+        int offset = 0;
+        for (const auto& step : lessonWalk(n)) {
+            take(step.trigger, offset);
+            offset = frame() - b;
+            SCOPED_TRACE("offset " + std::to_string(offset));
+            ASSERT_EQ(offset, step.landsAt);
+            ASSERT_TRUE(course().timeline().hasScript(frame()));
+
+            EXPECT_EQ(at("homeButton"), home.get()) << "the lesson's Home button was made anew";
+            EXPECT_EQ(home->click.names(), std::vector<std::string>{"homeButtonClick"});
+            if (offset <= 10) {
+                EXPECT_EQ(at("nextButton"), next.get());
+                EXPECT_EQ(next->click.names(), std::vector<std::string>{"nextButtonOutClick"});
+            }
+            if (offset >= kQuestionOffset && offset < kResultsOffset) {
+                if (!skip) {
+                    skip = held("skipButton");
+                }
+                EXPECT_EQ(at("skipButton"), skip.get());
+                EXPECT_EQ(skip->click.names(), std::vector<std::string>{"skipButtonOutClick"});
+            }
+            if (offset >= kQuestionOffset && offset < kReadingOffset) {
+                const int q = (offset - kQuestionOffset) / kScreenStep + 1;
+                const auto answer = held("answer1Button");
+                for (const auto& earlier : answerSets) {
+                    EXPECT_NE(answer, earlier) << "question " << q << " kept an answer button";
+                }
+                answerSets.push_back(answer);
+                for (int button = 1; button <= 4; ++button) {
+                    const std::string suffix = q == 1 ? "" : std::to_string(q - 1);
+                    EXPECT_EQ(at("answer" + std::to_string(button) + "Button")->click.names(),
+                              std::vector<std::string>{"answer" + std::to_string(button) +
+                                                       "Button" + suffix + "OutClick"});
+                }
+            }
+            if (offset >= kReadingOffset && offset < kResultsOffset) {
+                if (reads.empty()) {
+                    for (int k = 1; k <= 4; ++k) {
+                        reads.push_back(held("readButton" + std::to_string(k)));
+                    }
+                }
+                for (int k = 1; k <= 4; ++k) {
+                    EXPECT_EQ(at("readButton" + std::to_string(k)), reads[k - 1].get());
+                    EXPECT_EQ(reads[k - 1]->click.size(), 1U);
+                }
+            }
+        }
+        EXPECT_EQ(answerSets.size(), 8U);
+    }
+}
+
+std::set<std::string> visibleTexts(DisplayObject& root)
+{
+    std::set<std::string> out;
+    root.forEach([&out](DisplayObject& o) {
+        if (o.type == NodeType::Text && o.visibleOnStage()) {
+            out.insert(o.displayText());
+        }
+    });
+    return out;
+}
+
+TEST_F(LessonWalk, ListenScreenAndQuestionShowTheSameTextAndPlayTheSameSound)
+{
+    const auto& catalogue = courseContent().catalogue;
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        course().timeline().gotoAndStop(kMainMenuFrame);
+        tap("part" + std::to_string(n) + ".part" + std::to_string(n) + "Button");
+        tap("startButton");
+        sounds();
+        for (int k = 1; k <= 4; ++k) {
+            const auto& phrase = catalogue.phrase(n, k);
+            ASSERT_EQ(frame(), listenFrame(n, k));
+            wait(800);
+            EXPECT_EQ(sounds(), std::vector<std::string>{phrase.sound}) << "listen " << k;
+            EXPECT_TRUE(visibleTexts(session().root()).count(phrase.text)) << phrase.text;
+            tap(k < 4 ? "nextButton" : "nextToButton");
+        }
+        for (int pass = 1; pass <= 2; ++pass) {
+            for (int k = 1; k <= 4; ++k) {
+                SCOPED_TRACE("pass " + std::to_string(pass) + ", question " + std::to_string(k));
+                const auto& phrase = catalogue.phrase(n, k);
+                ASSERT_EQ(frame(), questionFrame(n, k));
+                ASSERT_NE(at("lessonLabel"), nullptr);
+                EXPECT_EQ(at("lessonLabel")->text, phrase.text);
+                EXPECT_EQ(at("lessonLabel")->visibleOnStage(), pass == 1);
+                wait(800);
+                EXPECT_EQ(sounds(), std::vector<std::string>{phrase.sound});
+                tap("answer1Button");
+                wait(1000);
+                sounds();
+            }
+        }
+    }
+}
+
+TEST(CourseCatalogue, TwentyPhrasesNoneInTwoLessonsEachWithItsOwnSound)
+{
+    const auto& catalogue = courseContent().catalogue;
+    ASSERT_EQ(catalogue.lessonCount(), kLessonCount);
+    std::set<std::string> texts;
+    std::set<std::string> sounds;
+    for (int n = 1; n <= kLessonCount; ++n) {
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            const auto& p = catalogue.phrase(n, k);
+            SCOPED_TRACE(p.text);
+            EXPECT_TRUE(texts.insert(p.text).second) << "in two places";
+            EXPECT_TRUE(sounds.insert(p.sound).second) << "sound used twice";
+            const std::set<std::string> pictures(p.distractors.begin(), p.distractors.end());
+            EXPECT_EQ(pictures.size(), 3U);
+            EXPECT_FALSE(pictures.count(p.picture)) << "the right picture is a distractor";
+            EXPECT_FALSE(p.text.empty());
+        }
+    }
+    EXPECT_EQ(texts.size(), 20U);
+    auto assets = catalogue.soundAssets();
+    EXPECT_EQ(assets.size(), 22U);
+    const std::set<std::string> unique(assets.begin(), assets.end());
+    EXPECT_EQ(unique.size(), 22U);
+    EXPECT_TRUE(unique.count(kRightSound));
+    EXPECT_TRUE(unique.count(kWrongSound));
+}
+
+// A copy of the content folder that a test may break.
+class ContentCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy(SU_SOURCE_CONTENT_DIR, dir_.path() / "content",
+                              std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::path root() const { return dir_.path() / "content"; }
+    TempDir dir_;
+};
+
+TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
+{
+    std::string error;
+    ASSERT_TRUE(loadCourseContent(root(), error).has_value()) << error;
+    for (const std::string file :
+         {"pictures/sunrise.svg", "pictures/home.svg", "pictures/star_empty.svg", "sounds/hola.wav",
+          "sounds/wrong.wav", "fonts/DejaVuSans-Bold.ttf", "course.json", "credits.json",
+          "glossary.json", "layout/screens.json", "layout/lesson.json"}) {
+        SCOPED_TRACE(file);
+        const auto path = root() / file;
+        const auto kept = dir_.path() / "kept";
+        std::filesystem::rename(path, kept);
+        error.clear();
+        EXPECT_FALSE(loadCourseContent(root(), error).has_value());
+        EXPECT_NE(error.find(path.filename().string()), std::string::npos) << error;
+        std::filesystem::rename(kept, path);
+    }
+}
+
+} // namespace
+} // namespace su::test

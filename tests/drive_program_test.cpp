@@ -1,0 +1,157 @@
+// The program itself in its scripted mode: started as a process, fed commands on standard
+// input, its answers read from standard output.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "course_fixture.h"
+
+namespace su::test {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct ProgramRun {
+    std::vector<std::string> lines; // standard output, line by line
+    int status = -1;                // exit status
+};
+
+// Runs the program with the given arguments, standard input read from `input`.
+ProgramRun runProgram(const std::string& arguments, const std::string& input,
+                      const std::filesystem::path& scratch)
+{
+    const auto script = scratch / "commands.txt";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << input;
+    }
+    const std::string command = std::string("'") + SU_APP_BINARY + "' " + arguments + " < '" +
+                                script.string() + "' 2>/dev/null";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return run;
+    }
+    std::string line;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            run.lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) {
+        run.lines.push_back(line);
+    }
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A whole lesson with wrong answers, skips and the reading quiz: the random layouts and
+// the shuffled pictures all show in the transcript.
+const char* const kReplayScript = "state\n"
+                                  "tap part2.part2Button\n"
+                                  "wait 3000\n"
+                                  "tapat 240 660\n"
+                                  "wait 800\n"
+                                  "tap nextButton\n"
+                                  "tap nextButton\n"
+                                  "tap nextButton\n"
+                                  "tap nextToButton\n"
+                                  "wait 800\n"
+                                  "tap answer3Button\n"
+                                  "tap answer1Button\n"
+                                  "wait 1000\n"
+                                  "state\n"
+                                  "tap skipButton\n"
+                                  "tap skipButton\n"
+                                  "tap skipButton\n"
+                                  "tap answer2Button\n"
+                                  "state\n"
+                                  "tap skipButton\n"
+                                  "tap skipButton\n"
+                                  "tap skipButton\n"
+                                  "tap skipButton\n"
+                                  "tap readButton1\n"
+                                  "wait 1000\n"
+                                  "state\n"
+                                  "bogus line\n"
+                                  "key back\n"
+                                  "state\n";
+
+TEST(DriveProgram, TheSameSeedReplaysTheSameTranscript)
+{
+    TempDir first;
+    TempDir second;
+    const auto a = runProgram("--drive --seed 5 --data-dir '" + (first.path() / "d").string() + "'",
+                              kReplayScript, first.path());
+    const auto b =
+        runProgram("--drive --seed 5 --data-dir '" + (second.path() / "d").string() + "'",
+                   kReplayScript, second.path());
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    // One answer a command and nothing else on standard output.
+    const auto commands = static_cast<std::size_t>(
+        std::count(kReplayScript, kReplayScript + std::strlen(kReplayScript), '\n'));
+    ASSERT_EQ(a.lines.size(), commands);
+    for (const auto& line : a.lines) {
+        EXPECT_TRUE(json::accept(line)) << line;
+    }
+    EXPECT_EQ(a.lines, b.lines);
+    // The seed reaches the random source: another one draws other layouts.
+    TempDir third;
+    const auto c = runProgram("--drive --seed 6 --data-dir '" + (third.path() / "d").string() + "'",
+                              kReplayScript, third.path());
+    EXPECT_NE(a.lines, c.lines);
+    const json last = json::parse(a.lines.back());
+    EXPECT_EQ(last["frame"], kMainMenuFrame);
+    EXPECT_EQ(json::parse(a.lines[3])["tapped"], "startButton");
+    EXPECT_EQ(json::parse(a.lines[26])["ok"], false);
+}
+
+TEST(DriveProgram, QuitAnswersAndExitsWithStatusZero)
+{
+    TempDir scratch;
+    const auto data = "--drive --data-dir '" + (scratch.path() / "d").string() + "'";
+    const auto run = runProgram(data, "wait 5\nquit\nstate\n", scratch.path());
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2U);
+    EXPECT_EQ(json::parse(run.lines[0])["time"], 5);
+    EXPECT_EQ(json::parse(run.lines[1]), json::parse(R"({"ok":true})"));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.path() / "d"))
+        << "the data directory is created when missing";
+
+    // The end of the input ends the run as well; a line may end in CR LF.
+    const auto eof = runProgram(data, "state\r\nwait 1", scratch.path());
+    EXPECT_EQ(eof.status, 0);
+    ASSERT_EQ(eof.lines.size(), 2U);
+    EXPECT_EQ(json::parse(eof.lines[0])["ok"], true);
+    EXPECT_EQ(json::parse(eof.lines[1])["time"], 1);
+}
+
+TEST(DriveProgram, HelpListsTheDriveOptions)
+{
+    TempDir scratch;
+    const auto run = runProgram("--help", "", scratch.path());
+    EXPECT_EQ(run.status, 0);
+    std::string text;
+    for (const auto& line : run.lines) {
+        text += line + "\n";
+    }
+    for (const char* option : {"--drive", "--data-dir", "--seed"}) {
+        EXPECT_NE(text.find(option), std::string::npos) << option << " in\n" << text;
+    }
+}
+
+} // namespace
+} // namespace su::test

@@ -1,0 +1,467 @@
+// The scripted mode, in process: every command against a HeadlessSession through
+// DriveSession, as an automated tester or an accessibility tool would send it.
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "course_fixture.h"
+#include "drive.h"
+#include "lesson/catalogue.h"
+
+namespace su::test {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const std::vector<std::string> kStateMembers = {
+    "ok",    "time",         "fps",   "frame",  "label", "exited",      "stage",        "fields",
+    "store", "storeFlushed", "files", "sounds", "links", "keyHandlers", "stageHandlers"};
+
+const std::vector<std::string> kFieldNames = {
+    "splashFlag",         "partSelected",      "l1StatStr",    "l2StatStr",    "l3StatStr",
+    "l4StatStr",          "l5StatStr",         "l1StatArray",  "l5StatArray",  "tempIntValueH",
+    "affectPercH",        "E1Right",           "E1Wrong",      "E1Skip",       "wrongFlag",
+    "hearingFlag",        "hearingSkipFlag",   "skipJump",     "rand",         "imgArray",
+    "shuffledImgArray",   "imgLoaded",         "tempIntValue", "correctScore", "wrongScore",
+    "skipScore",          "affectPerc",        "messagePerc",  "HideMsg1",     "HideMsg4",
+    "currentGalleryItem", "totalGalleryItems", "slideCounter"};
+
+std::vector<std::string> keysOf(const json& object)
+{
+    std::vector<std::string> out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        out.push_back(it.key());
+    }
+    return out;
+}
+
+// Checks one NODE and its children against the protocol's shape.
+void expectNodeShape(const json& node, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(node.is_object());
+    static const std::set<std::string> types = {"clip", "button", "text", "checkbox", "image"};
+    const std::string type = node.at("type").get<std::string>();
+    EXPECT_TRUE(types.count(type)) << type;
+    std::vector<std::string> expected = {"name", "type", "visible", "x", "y", "alpha", "handlers"};
+    if (type == "text") {
+        expected.push_back("text");
+        EXPECT_TRUE(node.at("text").is_string());
+    }
+    if (type == "checkbox") {
+        expected.push_back("selected");
+        EXPECT_TRUE(node.at("selected").is_boolean());
+    }
+    expected.push_back("children");
+    auto actual = keysOf(node);
+    EXPECT_EQ(std::set<std::string>(actual.begin(), actual.end()),
+              std::set<std::string>(expected.begin(), expected.end()));
+    EXPECT_TRUE(node.at("name").is_string() || node.at("name").is_null());
+    EXPECT_TRUE(node.at("visible").is_boolean());
+    EXPECT_TRUE(node.at("x").is_number());
+    EXPECT_TRUE(node.at("y").is_number());
+    EXPECT_TRUE(node.at("alpha").is_number());
+    static const std::set<std::string> events = {"click", "rollOver", "rollOut", "enterFrame"};
+    for (auto it = node.at("handlers").begin(); it != node.at("handlers").end(); ++it) {
+        EXPECT_TRUE(events.count(it.key())) << it.key();
+        ASSERT_TRUE(it.value().is_array());
+        EXPECT_FALSE(it.value().empty()) << "an event without handlers is listed: " << it.key();
+        for (const auto& name : it.value()) {
+            EXPECT_TRUE(name.is_string());
+        }
+    }
+    const auto& children = node.at("children");
+    ASSERT_TRUE(children.is_array());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const auto& c = children[i];
+        const std::string childName = c.at("name").is_string() ? c["name"].get<std::string>() : "?";
+        expectNodeShape(c, where + "." + childName);
+    }
+}
+
+// The node at a PATH in a state's stage list, or null.
+const json* nodeAt(const json& state, const std::string& path)
+{
+    const json* list = &state.at("stage");
+    const json* found = nullptr;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        const auto dot = path.find('.', from);
+        const std::string name = path.substr(from, dot == std::string::npos ? dot : dot - from);
+        found = nullptr;
+        for (const auto& n : *list) {
+            if (n.at("name").is_string() && n["name"] == name) {
+                found = &n;
+                break;
+            }
+        }
+        if (found == nullptr || dot == std::string::npos) {
+            return found;
+        }
+        list = &found->at("children");
+        from = dot + 1;
+    }
+    return found;
+}
+
+class DriveProtocol : public CourseTest {
+protected:
+    void SetUp() override
+    {
+        CourseTest::SetUp();
+        drive_ = std::make_unique<DriveSession>(session());
+    }
+
+    // One command, whose answer must be exactly one line of JSON.
+    json send(const std::string& line)
+    {
+        const std::string answer = drive_->handle(line);
+        EXPECT_EQ(answer.find('\n'), std::string::npos) << line;
+        return json::parse(answer);
+    }
+    json state() { return send("state"); }
+
+    // The stage centre of an instance, to aim tapat at it.
+    std::pair<int, int> centreOf(const std::string& path)
+    {
+        auto* o = at(path);
+        EXPECT_NE(o, nullptr) << path;
+        if (o == nullptr) {
+            return {0, 0};
+        }
+        return {static_cast<int>(o->stageX() + o->width / 2),
+                static_cast<int>(o->stageY() + o->height / 2)};
+    }
+    json tapAt(const std::string& path)
+    {
+        const auto [x, y] = centreOf(path);
+        return send("tapat " + std::to_string(x) + " " + std::to_string(y));
+    }
+
+    std::unique_ptr<DriveSession> drive_;
+};
+
+TEST_F(DriveProtocol, EveryCommandAnswersOneLineWithItsMembers)
+{
+    const std::string shot = (dir_.path() / "shot.png").string();
+    struct Case {
+        std::string line;
+        std::vector<std::string> members;
+    };
+    const std::vector<Case> cases = {
+        {"state", kStateMembers},
+        {"wait 0", {"ok", "time"}},
+        {"tap part2.part2Button", {"ok", "tapped"}},
+        {"tapat 5 795", {"ok", "tapped"}},
+        {"key menu", {"ok", "defaultPrevented"}},
+        {"keydown 95", {"ok", "defaultPrevented"}},
+        {"keyup 95", {"ok", "defaultPrevented"}},
+        {"key 42", {"ok", "defaultPrevented"}},
+        {"swipe up", {"ok"}},
+        {"screenshot " + shot, {"ok", "file"}},
+        {"restart", {"ok"}},
+        {"state", kStateMembers},
+        {"quit", {"ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const json answer = send(c.line);
+        ASSERT_TRUE(answer.is_object());
+        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+        EXPECT_EQ(keysOf(answer), c.members);
+    }
+    EXPECT_TRUE(drive_->quitRequested());
+}
+
+TEST_F(DriveProtocol, AnswersCarryWhatEachCommandDid)
+{
+    EXPECT_EQ(send("tap part2.part2Button")["tapped"], "part2.part2Button");
+    EXPECT_EQ(course().partSelected, 2);
+    EXPECT_EQ(send("wait 250")["time"], 250);
+    EXPECT_EQ(send("wait 0")["time"], 250);
+    EXPECT_EQ(send("key menu")["defaultPrevented"], false);
+    EXPECT_TRUE(at("options_mc")->visible);
+    EXPECT_EQ(send("keyup menu")["defaultPrevented"], false);
+    EXPECT_FALSE(at("options_mc")->visible);
+    EXPECT_EQ(send("keydown menu")["defaultPrevented"], false);
+    EXPECT_FALSE(at("options_mc")->visible) << "a key down alone must not toggle the options";
+    send("tap startButton");
+    EXPECT_EQ(send("keydown back")["defaultPrevented"], true);
+    EXPECT_EQ(frame(), kMainMenuFrame);
+    EXPECT_FALSE(session().exited());
+}
+
+TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
+{
+    auto check = [this](const std::string& where) {
+        SCOPED_TRACE(where);
+        const json s = state();
+        EXPECT_EQ(keysOf(s), kStateMembers);
+        EXPECT_EQ(s["ok"], true);
+        EXPECT_EQ(s["time"], session().scheduler.nowMs());
+        EXPECT_EQ(s["fps"], 60);
+        EXPECT_EQ(s["frame"], frame());
+        EXPECT_EQ(s["exited"], false);
+        for (const auto& name : kFieldNames) {
+            EXPECT_TRUE(s["fields"].contains(name)) << name;
+        }
+        for (const char* member : {"store", "storeFlushed", "files"}) {
+            EXPECT_TRUE(s[member].is_object()) << member;
+        }
+        EXPECT_TRUE(s["sounds"].is_array());
+        EXPECT_TRUE(s["links"].is_array());
+        EXPECT_EQ(keysOf(s["keyHandlers"]), (std::vector<std::string>{"keyDown", "keyUp"}));
+        EXPECT_EQ(keysOf(s["stageHandlers"]), std::vector<std::string>{"swipe"});
+        for (const auto& n : s["stage"]) {
+            expectNodeShape(n, n["name"].is_string() ? n["name"].get<std::string>() : "?");
+        }
+        return s;
+    };
+
+    json s = check("main menu");
+    EXPECT_TRUE(s["label"].is_null());
+    EXPECT_EQ(nodeAt(s, "startButton")->at("handlers"),
+              json::parse(R"({"click":["startButtonOutClick"],"rollOver":["startButtonOutOver"],
+                              "rollOut":["startButtonOut"]})"));
+    EXPECT_EQ(nodeAt(s, "part1.rightResumeStat")->at("text"), "0");
+    EXPECT_EQ(nodeAt(s, "part1.rightResumeStat")->at("handlers"), json::object());
+    EXPECT_EQ(s["keyHandlers"]["keyUp"], json::array({"fl_OptionsMenuHandler"}));
+    // Stage coordinates, not offsets from the parent.
+    EXPECT_EQ(nodeAt(s, "part3.part3Button")->at("y"), at("part3.part3Button")->stageY());
+
+    send("tap startButton");
+    s = check("listen screen 1");
+    EXPECT_EQ(s["label"], "L1");
+    EXPECT_EQ(nodeAt(s, "infoMessage1.hideMsgCheckbox")->at("selected"), false);
+    EXPECT_EQ(s["keyHandlers"]["keyDown"], json::array({"handleOnKeyDown"}));
+    EXPECT_EQ(s["keyHandlers"]["keyUp"], json::array());
+    send("tap infoMessage1.hideMsgCheckbox");
+    EXPECT_EQ(nodeAt(state(), "infoMessage1.hideMsgCheckbox")->at("selected"), true);
+
+    send("tap homeButton");
+    send("keydown back"); // the lesson's Back handler, left over, takes this press
+    send("tap glossaryButton");
+    send("swipe left");
+    send("wait 50");
+    s = check("glossary, sliding");
+    EXPECT_EQ(s["label"], "glossary");
+    EXPECT_EQ(nodeAt(s, "gallery_items")->at("handlers"),
+              json::parse(R"({"enterFrame":["moveGalleryLeft"]})"));
+    EXPECT_EQ(s["stageHandlers"]["swipe"], json::array({"fl_SwipeToGoToNextPreviousFrame"}));
+    EXPECT_EQ(s["fields"]["currentGalleryItem"], 2);
+    send("wait 200");
+    s = state();
+    EXPECT_EQ(nodeAt(s, "gallery_items")->at("handlers"), json::object());
+    EXPECT_EQ(nodeAt(s, "gallery_items")->at("x"), -480);
+    EXPECT_EQ(nodeAt(s, "gallery_items.imageHolder_275")->at("x"), -480);
+}
+
+TEST_F(DriveProtocol, BadLinesAnswerAnErrorNamingTheCommandAndChangeNothing)
+{
+    struct Case {
+        std::string line;
+        std::string named; // what the error must name
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"   ", ""},
+        {"dance", "dance"},
+        {"TAP startButton", "TAP"},
+        {"state now", "state"},
+        {"tap", "tap"},
+        {"tap startButton resetButton", "tap"},
+        {"tap nope", "nope"},
+        {"tap part1.nope", "part1.nope"},
+        {"tap options_mc.aboutButton", "options_mc.aboutButton"}, // its parent is hidden
+        {"tap part2.selectedPartArea", "part2.selectedPartArea"}, // hidden itself
+        {"tapat", "tapat"},
+        {"tapat 10", "tapat"},
+        {"tapat a b", "tapat"},
+        {"tapat 10 20 30", "tapat"},
+        {"key", "key"},
+        {"key foo", "key"},
+        {"key back menu", "key"},
+        {"keydown", "keydown"},
+        {"keyup 1.5", "keyup"},
+        {"swipe", "swipe"},
+        {"swipe sideways", "swipe"},
+        {"swipe left right", "swipe"},
+        {"wait", "wait"},
+        {"wait -1", "wait"},
+        {"wait 1.5", "wait"},
+        {"wait ten", "wait"},
+        {"wait 5 5", "wait"},
+        {"screenshot", "screenshot"},
+        {"restart now", "restart"},
+        {"quit now", "quit"},
+    };
+    send("wait 10");
+    state(); // takes the sounds and links so far
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.line + "\"");
+        const json before = state();
+        const json answer = send(c.line);
+        EXPECT_EQ(keysOf(answer), (std::vector<std::string>{"ok", "error"}));
+        EXPECT_EQ(answer.value("ok", true), false);
+        ASSERT_TRUE(answer.contains("error") && answer["error"].is_string());
+        EXPECT_FALSE(answer["error"].get<std::string>().empty());
+        EXPECT_NE(answer["error"].get<std::string>().find(c.named), std::string::npos)
+            << answer["error"];
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_FALSE(drive_->quitRequested());
+}
+
+TEST_F(DriveProtocol, TapAtHitsTheTopmostVisibleInstanceThatTakesTaps)
+{
+    // The splash lies over the menu and takes the taps aimed beneath it.
+    json answer = tapAt("startButton");
+    EXPECT_EQ(answer["tapped"], "splashScreen1");
+    EXPECT_EQ(frame(), kMainMenuFrame);
+
+    send("wait 3100");
+    EXPECT_FALSE(at("splashScreen1")->visible);
+    // The title is a fixed text: nothing there takes a tap.
+    const json before = state();
+    EXPECT_EQ(send("tapat 240 40")["tapped"], nullptr);
+    EXPECT_EQ(state(), before);
+
+    send("key menu");
+    EXPECT_EQ(tapAt("options_mc.aboutButton")["tapped"], "options_mc.aboutButton");
+    EXPECT_EQ(frame(), kCreditsFrame);
+    send("key back");
+
+    EXPECT_EQ(tapAt("startButton")["tapped"], "startButton");
+    ASSERT_EQ(frame(), baseFrame(1));
+    // The instruction overlay covers the screen: its back layer takes the first tap.
+    EXPECT_EQ(tapAt("homeButton")["tapped"], "infoMessage1.msgBackLayer");
+    EXPECT_EQ(frame(), baseFrame(1));
+    EXPECT_FALSE(at("infoMessage1")->visible);
+    EXPECT_EQ(tapAt("homeButton")["tapped"], "homeButton");
+    EXPECT_EQ(frame(), kMainMenuFrame);
+    EXPECT_EQ(send("tapat -5 400")["tapped"], nullptr);
+    EXPECT_EQ(send("tapat 240 900")["tapped"], nullptr);
+}
+
+TEST_F(DriveProtocol, BackOnTheMenuAfterStartExitsAndLeavesFourCommands)
+{
+    EXPECT_EQ(send("key back")["defaultPrevented"], false);
+    json s = state();
+    EXPECT_EQ(s["exited"], true);
+    for (const std::string line : {"tap startButton", "tapat 100 650", "key menu", "keydown back",
+                                   "keyup 95", "swipe left", "wait 5", "wait 0"}) {
+        SCOPED_TRACE(line);
+        const json before = state();
+        const json answer = send(line);
+        EXPECT_EQ(answer.value("ok", true), false);
+        const std::string command = line.substr(0, line.find(' '));
+        EXPECT_NE(answer.value("error", "").find(command), std::string::npos) << answer;
+        EXPECT_EQ(state(), before);
+    }
+    const std::string shot = (dir_.path() / "exited.png").string();
+    EXPECT_EQ(send("screenshot " + shot)["ok"], true);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_EQ(send("restart")["ok"], true);
+    s = state();
+    EXPECT_EQ(s["exited"], false);
+    EXPECT_EQ(s["frame"], kMainMenuFrame);
+    EXPECT_EQ(send("tap startButton")["ok"], true);
+    EXPECT_EQ(frame(), baseFrame(1));
+    EXPECT_EQ(send("quit")["ok"], true);
+}
+
+TEST_F(DriveProtocol, SoundsAndLinksAreReportedOnceSinceThePreviousState)
+{
+    send("tap startButton");
+    send("wait 800");
+    json s = state();
+    EXPECT_EQ(s["sounds"], json::parse(R"([{"sound":"hola","time":800}])"));
+    EXPECT_EQ(state()["sounds"], json::array());
+    send("wait 100");
+    send("tap repeatButton");
+    send("tap repeatButton"); // locked for 1600 ms: no second play
+    EXPECT_EQ(state()["sounds"], json::parse(R"([{"sound":"hola","time":900}])"));
+
+    send("tap homeButton");
+    send("tap moreLessonsButton");
+    send("tap moreLessonsButton");
+    s = state();
+    EXPECT_EQ(s["links"], json::array({"market://search?q=pub:KorvelApps",
+                                       "market://search?q=pub:KorvelApps"}));
+    EXPECT_EQ(s["sounds"], json::array());
+    EXPECT_EQ(state()["links"], json::array());
+}
+
+TEST_F(DriveProtocol, RestartKeepsExactlyWhatWasFlushedAndTheClockGoesOn)
+{
+    send("tap part3.part3Button");
+    EXPECT_EQ(state()["storeFlushed"]["lessonSelected"], 3);
+    send("tap startButton");
+    ASSERT_EQ(frame(), baseFrame(3));
+    for (const char* line : {"tap nextButton", "tap nextButton", "tap nextButton",
+                             "tap nextToButton", "tap skipButton"}) {
+        ASSERT_EQ(send(line)["ok"], true) << line;
+    }
+    send("tap homeButton"); // zeroes the counters in memory only
+    send("wait 1234");
+    const json before = state();
+    EXPECT_EQ(before["store"]["E1Skip"], 0);
+    EXPECT_EQ(before["storeFlushed"]["E1Skip"], 1);
+    EXPECT_EQ(before["storeFlushed"]["lessonSelected"], 3);
+
+    EXPECT_EQ(send("restart")["ok"], true);
+    const json after = state();
+    EXPECT_EQ(after["storeFlushed"], before["storeFlushed"]);
+    EXPECT_EQ(after["time"], before["time"]);
+    EXPECT_EQ(after["frame"], kMainMenuFrame);
+    EXPECT_EQ(after["fields"]["partSelected"], 3);
+    EXPECT_EQ(after["fields"]["splashFlag"], 2) << "a new launch shows the splash again";
+    EXPECT_TRUE(nodeAt(after, "splashScreen1")->at("visible").get<bool>());
+    EXPECT_TRUE(nodeAt(after, "part3.selectedPartArea")->at("visible").get<bool>());
+    EXPECT_EQ(after["keyHandlers"]["keyDown"], json::array())
+        << "the lesson's Back handler belonged to the ended run";
+    EXPECT_EQ(send("wait 10")["time"], before["time"].get<std::int64_t>() + 10);
+}
+
+TEST_F(DriveProtocol, RestartFindsTheScoreFileWrittenJustBefore)
+{
+    send("tap startButton");
+    skipWholeLesson();
+    ASSERT_EQ(frame(), resultsFrame(1));
+    send("restart");
+    const json s = state();
+    EXPECT_EQ(s["files"], json::parse(R"({"dataqvt-001-l1.txt":"0|0|12"})"));
+    EXPECT_EQ(nodeAt(s, "part1.skipResumeStat")->at("text"), "12");
+}
+
+TEST_F(DriveProtocol, ScreenshotWritesAPngOfTheStage)
+{
+    const auto file = dir_.path() / "menu.png";
+    const json answer = send("screenshot " + file.string());
+    ASSERT_EQ(answer["ok"], true) << answer;
+    EXPECT_EQ(answer["file"], file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 24U);
+    const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), bytes.begin()));
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
+    auto be32 = [&bytes](std::size_t at) {
+        return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    };
+    EXPECT_EQ(be32(16), 480);
+    EXPECT_EQ(be32(20), 800);
+
+    const json before = state();
+    const json bad = send("screenshot " + (dir_.path() / "no" / "such" / "dir.png").string());
+    EXPECT_EQ(bad.value("ok", true), false);
+    EXPECT_NE(bad.value("error", "").find("screenshot"), std::string::npos);
+    EXPECT_EQ(state(), before);
+}
+
+} // namespace
+} // namespace su::test
