@@ -69,8 +69,9 @@ void DisplayTimeline::addFrameScript(int frame, std::function<void()> script)
 
 void DisplayTimeline::start()
 {
-    enter(1);
+    // The play begins before frame 1's script runs, so that a stop in it holds frame 1.
     playing_ = true;
+    enter(1);
 }
 
 void DisplayTimeline::gotoAndStop(int frame)
