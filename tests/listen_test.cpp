@@ -1,0 +1,229 @@
+#include <set>
+
+#include "course_fixture.h"
+
+#include "lesson/catalogue.h"
+
+namespace su::test {
+namespace {
+
+class ListenAndRead : public CourseTest {
+protected:
+    void startLesson(int n)
+    {
+        const auto tile = "part" + std::to_string(n);
+        tap(tile + "." + tile + "Button");
+        tap("startButton");
+        ASSERT_EQ(frame(), baseFrame(n));
+    }
+    std::int64_t now() { return session().scheduler.nowMs(); }
+    const std::string& phrase(int n, int k)
+    {
+        return session().content().catalogue.phrase(n, k).sound;
+    }
+    // The plays at or after a moment, as "sound@ms" so that a failure shows both.
+    std::vector<std::string> playsFrom(std::int64_t fromMs)
+    {
+        std::vector<std::string> out;
+        for (const auto& p : session().audio.allPlays()) {
+            if (p.timeMs >= fromMs) {
+                out.push_back(p.sound + "@" + std::to_string(p.timeMs));
+            }
+        }
+        return out;
+    }
+    static std::string play(const std::string& sound, std::int64_t ms)
+    {
+        return sound + "@" + std::to_string(ms);
+    }
+    using Plays = std::vector<std::string>;
+    bool showsText(const std::string& text)
+    {
+        bool found = false;
+        session().root().forEach([&](DisplayObject& o) {
+            found = found || (o.visibleOnStage() && o.displayText() == text);
+        });
+        return found;
+    }
+};
+
+TEST_F(ListenAndRead, EveryScreenSpeaksItsOwnPhraseOnceAboutEightHundredMsAfterEntry)
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        startLesson(n);
+        std::set<std::string> distinct;
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            SCOPED_TRACE("listen screen " + std::to_string(k));
+            ASSERT_EQ(frame(), listenFrame(n, k));
+            distinct.insert(phrase(n, k));
+            EXPECT_TRUE(showsText(session().content().catalogue.phrase(n, k).text));
+            const auto entered = now();
+            wait(799);
+            EXPECT_EQ(playsFrom(entered), Plays{});
+            wait(1);
+            EXPECT_EQ(playsFrom(entered), Plays{play(phrase(n, k), entered + 800)});
+            wait(3000);
+            EXPECT_EQ(playsFrom(entered).size(), 1U) << "the phrase is spoken once only";
+            tap(k < kPhrasesPerLesson ? "nextButton" : "nextToButton");
+        }
+        // Without four different phrases the checks above could not tell screens apart.
+        EXPECT_EQ(distinct.size(), 4U);
+        tap("homeButton");
+    }
+}
+
+TEST_F(ListenAndRead, AScreenLeftWithinTheDelayIsNeverHeardAndTheNextSpeaksWhenItEnds)
+{
+    for (const std::int64_t leaveAfter : {0, 400, 799}) {
+        SCOPED_TRACE("Next after " + std::to_string(leaveAfter) + " ms");
+        relaunch();
+        startLesson(1);
+        const auto entered = now();
+        wait(leaveAfter);
+        tap("nextButton");
+        wait(800 - leaveAfter);
+        EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 2), entered + 800)});
+        // The first delay served the second screen; nothing more is due for it.
+        wait(3000);
+        EXPECT_EQ(playsFrom(entered).size(), 1U);
+        // The third screen starts a fresh delay of its own.
+        tap("nextButton");
+        const auto third = now();
+        wait(800);
+        EXPECT_EQ(playsFrom(third), Plays{play(phrase(1, 3), third + 800)});
+    }
+}
+
+TEST_F(ListenAndRead, TwoScreensPassedWithinTheDelaySpeakOnlyTheThird)
+{
+    startLesson(1);
+    const auto entered = now();
+    wait(200);
+    tap("nextButton");
+    wait(300);
+    tap("nextButton");
+    ASSERT_EQ(frame(), listenFrame(1, 3));
+    wait(2000);
+    EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 3), entered + 800)});
+}
+
+TEST_F(ListenAndRead, RepeatBeforeTheDelayPlaysAtOnceAndTheDelayedPlayStillFollows)
+{
+    startLesson(1);
+    const auto entered = now();
+    wait(200);
+    tap("repeatButton");
+    EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 1), entered + 200)});
+    wait(600);
+    EXPECT_EQ(playsFrom(entered),
+              (Plays{play(phrase(1, 1), entered + 200), play(phrase(1, 1), entered + 800)}));
+}
+
+TEST_F(ListenAndRead, RepeatRestsForSixteenHundredMsAfterATap)
+{
+    struct Case {
+        std::int64_t secondTapAfter;
+        bool plays;
+    };
+    constexpr Case cases[] = {{1, false}, {800, false}, {1599, false}, {1600, true}, {4000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("second tap after " + std::to_string(c.secondTapAfter) + " ms");
+        relaunch();
+        startLesson(1);
+        wait(1000); // the delayed play is over
+        const auto first = now();
+        tap("repeatButton");
+        wait(c.secondTapAfter);
+        tap("repeatButton");
+        Plays expected{play(phrase(1, 1), first)};
+        if (c.plays) {
+            expected.push_back(play(phrase(1, 1), first + c.secondTapAfter));
+        }
+        EXPECT_EQ(playsFrom(first), expected);
+        // A tap that played locks the control again.
+        tap("repeatButton");
+        EXPECT_EQ(playsFrom(first).size(), expected.size());
+    }
+}
+
+TEST_F(ListenAndRead, AScreenEnteredWhileRepeatRestsArmsItForItsOwnPhrase)
+{
+    startLesson(1);
+    wait(1000);
+    const auto first = now();
+    tap("repeatButton");
+    tap("nextButton");
+    tap("repeatButton");
+    EXPECT_EQ(playsFrom(first), (Plays{play(phrase(1, 1), first), play(phrase(1, 2), first)}));
+    // The lock keeps the schedule of the first tap: still resting at 1000 ms, armed at 1600.
+    wait(1000);
+    tap("repeatButton");
+    EXPECT_EQ(playsFrom(first + 1), Plays{play(phrase(1, 2), first + 800)});
+    wait(600);
+    tap("repeatButton");
+    EXPECT_EQ(playsFrom(first + 1),
+              (Plays{play(phrase(1, 2), first + 800), play(phrase(1, 2), first + 1600)}));
+}
+
+TEST_F(ListenAndRead, NextWalksTheScreensByFiveAndTheLastLeadsToQuestionOne)
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        startLesson(n);
+        const int b = baseFrame(n);
+        for (const int offset : {0, 5, 10}) {
+            ASSERT_EQ(frame(), b + offset);
+            EXPECT_EQ(at("nextToButton"), nullptr);
+            tap("nextButton");
+        }
+        ASSERT_EQ(frame(), b + 15);
+        EXPECT_EQ(at("nextButton"), nullptr) << "screen 4 has its own control in Next's place";
+        tap("nextToButton");
+        EXPECT_EQ(frame(), b + 25);
+        tap("homeButton");
+    }
+}
+
+TEST_F(ListenAndRead, HomeOrBackOnAnyScreenZeroesTheCountsAndShowsTheMenu)
+{
+    for (const bool home : {true, false}) {
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            SCOPED_TRACE(std::string(home ? "Home" : "Back") + " on listen screen " +
+                         std::to_string(k));
+            relaunch();
+            startLesson(2);
+            for (int i = 1; i < k; ++i) {
+                tap("nextButton");
+            }
+            // Counts left over from elsewhere: the lesson must not carry any of them.
+            auto& store = session().store();
+            for (const char* key : {"E1Right", "E1Wrong", "E1Skip", "hearingFlag"}) {
+                store.set(key, 1.0);
+            }
+            course().wrongFlag = course().hearingFlag = course().hearingSkipFlag = 1;
+            const auto left = now();
+            if (home) {
+                tap("homeButton");
+            } else {
+                key(kBackKeyCode);
+            }
+            ASSERT_EQ(frame(), kMainMenuFrame);
+            for (const char* key : {"E1Right", "E1Wrong", "E1Skip", "hearingFlag"}) {
+                EXPECT_EQ(stored(key), 0) << key;
+            }
+            EXPECT_EQ(course().wrongFlag, 0);
+            EXPECT_EQ(course().hearingFlag, 0);
+            EXPECT_EQ(course().hearingSkipFlag, 0);
+            // The phrase delay pending on the lesson never sounds on the menu.
+            wait(3000);
+            EXPECT_EQ(playsFrom(left), Plays{});
+            EXPECT_TRUE(at("part2.selectedPartArea")->visible);
+            tap("startButton");
+            EXPECT_EQ(frame(), baseFrame(2)) << "the lesson starts over at its first screen";
+        }
+    }
+}
+
+} // namespace
+} // namespace su::test

@@ -1,0 +1,346 @@
+#include <map>
+#include <random>
+#include <set>
+
+#include "course_fixture.h"
+
+#include "lesson/catalogue.h"
+#include "lesson/reading_quiz.h"
+
+namespace su::test {
+namespace {
+
+using Sounds = std::vector<std::string>;
+
+// The statement button that answers each picture: button 1 carries picture 2's
+// statement, button 2 picture 1's, buttons 3 and 4 their own pictures'.
+constexpr int kButtonFor[] = {0, 2, 1, 3, 4};
+constexpr int kPictureOn[] = {0, 2, 1, 3, 4};
+
+class ReadingQuiz : public CourseTest {
+protected:
+    // From the main menu to reading screen 1 of lesson n, the picture quiz skipped.
+    void toReading(int n = 1)
+    {
+        const auto tile = "part" + std::to_string(n);
+        tap(tile + "." + tile + "Button");
+        tap("startButton");
+        for (int k = 1; k <= 3; ++k) {
+            tap("nextButton");
+        }
+        tap("nextToButton");
+        for (int q = 0; q < 8; ++q) {
+            tap("skipButton");
+        }
+        ASSERT_EQ(frame(), readingFrame(n, 1));
+        // The phrase delay of the skipped questions is still pending: let it sound first.
+        wait(800);
+        sounds();
+    }
+    int picture() { return course().imgLoaded; }
+    int rightButton() { return kButtonFor[picture()]; }
+    int wrongButton() { return rightButton() % 4 + 1; }
+    void tapStatement(int k) { tap("readButton" + std::to_string(k)); }
+    bool shown(const std::string& path)
+    {
+        auto* o = at(path);
+        return o != nullptr && o->visibleOnStage();
+    }
+    std::string tick(int k) { return "okIconReadMC" + std::to_string(k); }
+    std::string cross(int k) { return "wrongIconReadMC" + std::to_string(k); }
+    // The number of the one picture showing, 0 when none or several show.
+    int pictureShowing()
+    {
+        int showing = 0;
+        for (int p = 1; p <= 4; ++p) {
+            if (shown("readImage" + std::to_string(p))) {
+                if (showing != 0) {
+                    return 0;
+                }
+                showing = p;
+            }
+        }
+        return showing;
+    }
+};
+
+TEST_F(ReadingQuiz, EachPictureShowsOnExactlyOneScreen)
+{
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        relaunch(seed);
+        toReading();
+        std::set<int> seen;
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_EQ(frame(), readingFrame(1, i));
+            const int p = pictureShowing();
+            ASSERT_NE(p, 0) << "screen " << i << " shows one picture";
+            EXPECT_EQ(p, picture());
+            seen.insert(p);
+            for (int k = 1; k <= 4; ++k) {
+                EXPECT_FALSE(shown(tick(k)));
+                EXPECT_FALSE(shown(cross(k)));
+            }
+            tap("skipButton");
+        }
+        EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
+        EXPECT_EQ(frame(), resultsFrame(1));
+    }
+}
+
+TEST_F(ReadingQuiz, ARightFirstTapCountsOneAndTheNextScreenFollowsASecondLater)
+{
+    toReading();
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE("screen " + std::to_string(i));
+        const int k = rightButton();
+        tapStatement(k);
+        EXPECT_TRUE(shown(tick(k)));
+        EXPECT_EQ(sounds(), Sounds{"right"});
+        EXPECT_EQ(stored("E1Right"), i);
+        wait(999);
+        EXPECT_EQ(frame(), readingFrame(1, i));
+        wait(1);
+        EXPECT_EQ(frame(), i < 4 ? readingFrame(1, i + 1) : resultsFrame(1));
+    }
+    EXPECT_EQ(stored("E1Wrong"), 0);
+}
+
+TEST_F(ReadingQuiz, AWrongTapThenTheRightOneCountsOneWrongAndShowsBothIcons)
+{
+    toReading();
+    const int wrong = wrongButton();
+    const int right = rightButton();
+    tapStatement(wrong);
+    EXPECT_TRUE(shown(cross(wrong)));
+    EXPECT_EQ(sounds(), Sounds{"wrong"});
+    wait(3000);
+    ASSERT_EQ(frame(), readingFrame(1, 1)) << "a wrong tap does not move";
+    tapStatement(right);
+    EXPECT_TRUE(shown(tick(right)));
+    EXPECT_TRUE(shown(cross(wrong)));
+    EXPECT_EQ(sounds(), Sounds{"right"});
+    EXPECT_EQ(stored("E1Wrong"), 1);
+    EXPECT_EQ(stored("E1Right"), 0);
+    wait(999);
+    EXPECT_EQ(frame(), readingFrame(1, 1));
+    wait(1);
+    EXPECT_EQ(frame(), readingFrame(1, 2));
+    // The next screen starts clean.
+    EXPECT_FALSE(shown(cross(wrong)));
+    tapStatement(rightButton());
+    EXPECT_EQ(stored("E1Right"), 1);
+}
+
+TEST_F(ReadingQuiz, TheSameWrongStatementTappedTwiceCountsTwice)
+{
+    toReading();
+    const int wrong = wrongButton();
+    tapStatement(wrong);
+    tapStatement(wrong);
+    EXPECT_EQ(stored("E1Wrong"), 2);
+    EXPECT_EQ(sounds(), (Sounds{"wrong", "wrong"}));
+    wait(2000);
+    EXPECT_EQ(frame(), readingFrame(1, 1));
+}
+
+TEST_F(ReadingQuiz, AQuickSecondRightTapNeitherCountsNorMovesAgainOnAnyScreen)
+{
+    toReading();
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE("screen " + std::to_string(i));
+        const int k = rightButton();
+        tapStatement(k);
+        wait(300);
+        tapStatement(k);
+        EXPECT_EQ(stored("E1Right"), i);
+        EXPECT_EQ(sounds(), Sounds{"right"});
+        wait(700);
+        ASSERT_EQ(frame(), i < 4 ? readingFrame(1, i + 1) : resultsFrame(1));
+    }
+    wait(2000);
+    EXPECT_EQ(frame(), resultsFrame(1)) << "no second move after the last screen";
+    EXPECT_EQ(stored("E1Right"), 4);
+}
+
+TEST_F(ReadingQuiz, AnotherStatementTappedWithinTheWaitCountsAsWrong)
+{
+    toReading();
+    const int right = rightButton();
+    const int wrong = wrongButton();
+    tapStatement(right);
+    wait(400);
+    tapStatement(wrong);
+    EXPECT_TRUE(shown(cross(wrong)));
+    EXPECT_TRUE(shown(tick(right)));
+    EXPECT_EQ(sounds(), (Sounds{"right", "wrong"}));
+    EXPECT_EQ(stored("E1Right"), 1);
+    EXPECT_EQ(stored("E1Wrong"), 1);
+    wait(600);
+    EXPECT_EQ(frame(), readingFrame(1, 2));
+}
+
+TEST_F(ReadingQuiz, SkipWithinTheWaitCountsBothAndMovesOnce)
+{
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE("screen " + std::to_string(i));
+        relaunch();
+        toReading();
+        for (int before = 1; before < i; ++before) {
+            tap("skipButton");
+        }
+        const int skips = stored("E1Skip");
+        tapStatement(rightButton());
+        wait(500);
+        tap("skipButton");
+        EXPECT_EQ(stored("E1Right"), 1);
+        EXPECT_EQ(stored("E1Skip"), skips + 1);
+        const int after = i < 4 ? readingFrame(1, i + 1) : resultsFrame(1);
+        ASSERT_EQ(frame(), after);
+        wait(2000);
+        EXPECT_EQ(frame(), after);
+    }
+}
+
+TEST_F(ReadingQuiz, LeavingWithinTheWaitShowsTheMenuAndNothingMovesAfterwards)
+{
+    for (const bool home : {true, false}) {
+        SCOPED_TRACE(home ? "Home" : "Back");
+        relaunch();
+        toReading();
+        tapStatement(rightButton());
+        wait(500);
+        if (home) {
+            tap("homeButton");
+        } else {
+            key(kBackKeyCode);
+        }
+        ASSERT_EQ(frame(), kMainMenuFrame);
+        wait(3000);
+        EXPECT_EQ(frame(), kMainMenuFrame);
+        EXPECT_EQ(stored("E1Right"), 0);
+        EXPECT_EQ(stored("E1Skip"), 0);
+    }
+}
+
+TEST_F(ReadingQuiz, SkipOnTheLastScreenShowsTheResultsWithOneSkip)
+{
+    tap("startButton");
+    for (int k = 1; k <= 3; ++k) {
+        tap("nextButton");
+    }
+    tap("nextToButton");
+    for (int q = 0; q < 8; ++q) {
+        tap("answer1Button");
+        wait(1000);
+    }
+    for (int i = 1; i <= 3; ++i) {
+        tapRightStatement();
+        wait(1000);
+    }
+    ASSERT_EQ(frame(), readingFrame(1, 4));
+    tap("skipButton");
+    ASSERT_EQ(frame(), resultsFrame(1));
+    EXPECT_EQ(stored("E1Skip"), 1);
+    EXPECT_EQ(at("skipCounterText")->text, "1");
+    EXPECT_EQ(at("correctCounterText")->text, "11");
+}
+
+TEST_F(ReadingQuiz, EachStatementIsRightExactlyForItsPicture)
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        relaunch(static_cast<std::uint64_t>(n));
+        toReading(n);
+        for (int i = 1; i <= 4; ++i) {
+            const int p = picture();
+            SCOPED_TRACE("picture " + std::to_string(p));
+            for (int k = 1; k <= 4; ++k) {
+                if (kPictureOn[k] != p) {
+                    tapStatement(k);
+                    EXPECT_TRUE(shown(cross(k))) << "button " << k;
+                    EXPECT_FALSE(shown(tick(k))) << "button " << k;
+                }
+            }
+            EXPECT_EQ(sounds(), (Sounds{"wrong", "wrong", "wrong"}));
+            tapStatement(kButtonFor[p]);
+            EXPECT_TRUE(shown(tick(kButtonFor[p])));
+            EXPECT_EQ(sounds(), Sounds{"right"});
+            wait(1000);
+        }
+        EXPECT_EQ(frame(), resultsFrame(n));
+        EXPECT_EQ(stored("E1Wrong"), 12);
+        EXPECT_EQ(stored("E1Right"), 0);
+    }
+}
+
+TEST_F(ReadingQuiz, StatementsAndPicturesComeFromTheLessonsPhrases)
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        relaunch();
+        toReading(n);
+        const auto& catalogue = courseContent().catalogue;
+        for (int k = 1; k <= 4; ++k) {
+            const auto* button = at("readButton" + std::to_string(k));
+            ASSERT_NE(button->look, nullptr);
+            ASSERT_EQ(button->look->paragraphs.size(), 1U) << "button " << k;
+            EXPECT_EQ(button->look->paragraphs[0].text, catalogue.phrase(n, kPictureOn[k]).text)
+                << "button " << k;
+            EXPECT_EQ(at("readImage" + std::to_string(k))->look->image,
+                      catalogue.phrase(n, k).picture);
+        }
+    }
+}
+
+// A few fixed draws pin down the rounding: halves go up, so 0.5 on the last two pictures
+// takes the second.
+TEST(ReadingShuffle, FixedDrawsGiveTheirOrders)
+{
+    struct Case {
+        double r;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {0.0, {1, 2, 3, 4}},
+        {0.5, {3, 2, 4, 1}},
+        {0.999999, {4, 3, 2, 1}},
+        {0.25, {2, 3, 1, 4}}, // 0.75 goes up to 1, then 0.5 up to 1, then 0.25 down to 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r);
+        EXPECT_EQ(shuffleReadingPictures([&] { return c.r; }), c.order);
+    }
+}
+
+TEST(ReadingShuffle, FirstAndLastPicturesFollowTheQuizsOdds)
+{
+    std::mt19937_64 engine(20240611);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    constexpr int kDraws = 96000;
+    std::map<int, int> first;
+    std::map<int, int> last;
+    std::map<std::vector<int>, int> orders;
+    for (int d = 0; d < kDraws; ++d) {
+        const auto order = shuffleReadingPictures([&] { return unit(engine); });
+        ASSERT_EQ(std::set<int>(order.begin(), order.end()), (std::set<int>{1, 2, 3, 4}));
+        ASSERT_EQ(order.size(), 4U);
+        ++first[order.front()];
+        ++last[order.back()];
+        ++orders[order];
+    }
+    const double firstOdds[] = {0, 1.0 / 6, 1.0 / 3, 1.0 / 3, 1.0 / 6};
+    const double lastOdds[] = {0, 5.0 / 16, 3.0 / 16, 3.0 / 16, 5.0 / 16};
+    for (int p = 1; p <= 4; ++p) {
+        EXPECT_NEAR(first[p] / double{kDraws}, firstOdds[p], 0.01) << "first picture " << p;
+        EXPECT_NEAR(last[p] / double{kDraws}, lastOdds[p], 0.01) << "last picture " << p;
+    }
+    EXPECT_EQ(orders.size(), 24U) << "every order can occur";
+    const std::vector<int> rarest = {1, 2, 3, 4};
+    const std::vector<int> likeliest = {2, 3, 1, 4};
+    EXPECT_NEAR(orders[rarest] / double{kDraws}, 1.0 / 48, 0.005);
+    EXPECT_NEAR(orders[likeliest] / double{kDraws}, 1.0 / 12, 0.005);
+}
+
+} // namespace
+} // namespace su::test
