@@ -1,6 +1,8 @@
 #include "window_session.h"
 
 #include "market_link.h"
+#include "process_clock.h"
+#include "script_player.h"
 
 #include "platform/directory_storage.h"
 #include "platform/file_shared_objects.h"
@@ -18,13 +20,10 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
 {
     Scheduler scheduler;
     scheduler.setAlwaysDisplayFrames(false);
+    // Sounds are decoded when a screen first asks for them, not here: the content loader
+    // has already checked that every one is there, and decoding all of the course's sounds
+    // would hold up the first frame for sounds no screen has asked for yet.
     SdlAudio audio(content.dir);
-    for (const auto& name : content.catalogue.soundAssets()) {
-        if (!audio.load(name)) {
-            errorLog("cannot load the sound " + audio.soundPath(name).string());
-            return 2;
-        }
-    }
     SeededRandom random(options.seed);
     SdlAppControl app;
     KeyEvents keys(app);
@@ -38,6 +37,17 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
     CourseTimeline course(platform, content);
     course.start();
+    // The first display frame plays frame 1 on into the main menu before the window opens,
+    // so that the first picture the learner sees is the main menu under its splash.
+    scheduler.runUntil(scheduler.now());
+    bool scriptFailed = false;
+    const auto script = scriptFromEnvironment(scheduler, keys, gestures, app, course, scriptFailed);
+    if (scriptFailed) {
+        return 1; // as for a command line that is not understood
+    }
+    if (script) {
+        script->start();
+    }
 
     WindowHooks hooks{scheduler,
                       keys,
@@ -49,7 +59,10 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       options.fullscreen,
                       {}};
     if (options.exitAfterFirstFrame) {
-        hooks.afterFirstPresent = [&app] { app.exit(); };
+        hooks.afterFirstPresent = [&app] {
+            reportFirstPresent("spanish-unit1");
+            app.exit();
+        };
     }
     return runWindow(hooks);
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// A learner in a script, for measuring the app in its window: the drive protocol's tap,
+// key, keydown, keyup, swipe, wait and quit commands, read from a file named by the
+// environment variable SPANISH_UNIT1_SCRIPT and carried out on the window's clock.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/scheduler.h"
+#include "shell/course_timeline.h"
+
+namespace su {
+
+class ScriptPlayer {
+public:
+    ScriptPlayer(Scheduler& scheduler, KeyEvents& keys, Gestures& gestures, AppControl& app,
+                 CourseTimeline& course);
+
+    // Reads the script; false, saying why in `error`, when a line is not a command.
+    bool load(const std::filesystem::path& file, std::string& error);
+    // Carries out the commands up to the first wait, and the rest as the clock reaches them.
+    void start();
+
+private:
+    void runOn();
+    void carryOut(const std::vector<std::string>& words);
+
+    Scheduler& scheduler_;
+    KeyEvents& keys_;
+    Gestures& gestures_;
+    AppControl& app_;
+    CourseTimeline& course_;
+    std::vector<std::vector<std::string>> commands_;
+    std::size_t next_ = 0;
+    std::unique_ptr<Timer> wait_;
+};
+
+// The script the environment asks for, loaded; null when none is asked for. A script
+// that does not load is reported on standard error and also gives null, with `failed` set.
+std::unique_ptr<ScriptPlayer> scriptFromEnvironment(Scheduler& scheduler, KeyEvents& keys,
+                                                    Gestures& gestures, AppControl& app,
+                                                    CourseTimeline& course, bool& failed);
+
+} // namespace su

@@ -1,0 +1,143 @@
+"""What the measuring scripts share: where the programs are, a display and a sound device
+to run them on, and how to read a process's time, wake-ups and memory from the kernel."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.path.dirname(BENCH_DIR)
+PRESENTED = re.compile(r"first frame presented ([0-9.]+) ms after process start")
+XVFB_SCREEN = "1280x1024x24"
+
+
+def arguments(description, extra=None):
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--build", default=os.environ.get("SU_BUILD_DIR",
+                                                          os.path.join(SOURCE_DIR, "build")),
+                        help="the build directory (default: build/, or $SU_BUILD_DIR)")
+    parser.add_argument("--json", action="store_true",
+                        help="print the figures as one JSON object instead of prose")
+    if extra:
+        extra(parser)
+    return parser.parse_args()
+
+
+def program(build, name):
+    path = os.path.join(build, name)
+    if not os.access(path, os.X_OK):
+        sys.exit(f"{path} is missing: build the project first (cmake --build {build})")
+    return path
+
+
+def app(build):
+    return program(build, "spanish-unit1")
+
+
+def floor(build):
+    return program(build, os.path.join("bench", "bench-floor"))
+
+
+def ensure_display():
+    """Runs this script again under a virtual X server when there is no display."""
+    if os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
+        return
+    if os.environ.get("SU_BENCH_IN_XVFB"):
+        sys.exit("no display, even under xvfb-run")
+    if shutil.which("xvfb-run") is None:
+        sys.exit("no display and no xvfb-run: install xvfb or run on a desktop")
+    env = dict(os.environ, SU_BENCH_IN_XVFB="1")
+    command = ["xvfb-run", "-a", "-s", f"-screen 0 {XVFB_SCREEN} -nolisten tcp",
+               sys.executable, os.path.abspath(sys.argv[0])] + sys.argv[1:]
+    sys.exit(subprocess.call(command, env=env))
+
+
+def has_sound_card():
+    try:
+        with open("/proc/asound/cards") as cards:
+            return any(line[:4].strip().isdigit() for line in cards)
+    except OSError:
+        return False
+
+
+def measuring_environment():
+    """The environment both programs run in. Without a sound card, SDL's dummy device
+    stands in for one, so that the mixer really opens and decodes, as on a learner's
+    machine, instead of both programs skipping the audio work."""
+    env = dict(os.environ)
+    if "SDL_AUDIODRIVER" not in env and not has_sound_card():
+        env["SDL_AUDIODRIVER"] = "dummy"
+    return env
+
+
+def audio_note(env):
+    driver = env.get("SDL_AUDIODRIVER")
+    return f"audio driver {driver}" if driver else "the system's audio device"
+
+
+class Run:
+    """One finished run: what it wrote on standard error, and the kernel's account."""
+
+    def __init__(self, status, stderr, rusage, wall):
+        self.status = status
+        self.stderr = stderr
+        self.rusage = rusage
+        self.wall = wall
+
+    @property
+    def peak_rss_mib(self):
+        return self.rusage.ru_maxrss / 1024.0  # Linux counts it in KiB
+
+    @property
+    def presented_ms(self):
+        match = PRESENTED.search(self.stderr)
+        return float(match.group(1)) if match else None
+
+
+def run(command, env, timeout=120):
+    with tempfile.TemporaryFile() as err:
+        start = time.monotonic()
+        child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=err, env=env)
+        watchdog = threading.Timer(timeout, child.kill)
+        watchdog.start()
+        try:
+            _, status, rusage = os.wait4(child.pid, 0)
+        finally:
+            watchdog.cancel()
+        wall = time.monotonic() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        err.seek(0)
+        text = err.read().decode("utf-8", "replace")
+    return Run(child.returncode, text, rusage, wall)
+
+
+def fresh_data_dir():
+    return tempfile.mkdtemp(prefix="su-bench-")
+
+
+def median(values):
+    ordered = sorted(values)
+    n = len(ordered)
+    if n == 0:
+        return None
+    mid = n // 2
+    return ordered[mid] if n % 2 else (ordered[mid - 1] + ordered[mid]) / 2
+
+
+def verdict(ok):
+    return "within budget" if ok else "OVER BUDGET"
+
+
+def report(figures, as_json, prose):
+    if as_json:
+        print(json.dumps(figures))
+    else:
+        print(prose)
