@@ -4,10 +4,7 @@ namespace su {
 
 void CourseTimeline::creditsEntry()
 {
-    removeOptionsMenuHandler();
-    onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
-    onRoll("homeButton", "homeButtonOver", "homeButtonOut");
-    addBackHandler("handleOnKeyDownCredit");
+    wireSecondaryScreen("handleOnKeyDownCredit");
     for (int n = 1; n <= 14; ++n) {
         const std::string button = "creditPhoto" + std::to_string(n);
         onClick(button, button + "Click", [this, n] { creditPhotoClick(n); });

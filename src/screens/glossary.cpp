@@ -6,10 +6,7 @@ namespace su {
 
 void CourseTimeline::galleryEntry()
 {
-    removeOptionsMenuHandler();
-    onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
-    onRoll("homeButton", "homeButtonOver", "homeButtonOut");
-    addBackHandler("handleOnKeyDownGlossary");
+    wireSecondaryScreen("handleOnKeyDownGlossary");
     platform_.gestures.setGestureMode(true);
     currentGalleryItem = 1;
     totalGalleryItems = kGalleryPages;
@@ -86,9 +83,7 @@ void CourseTimeline::moveGallery(int direction, const std::string& name)
 
 void CourseTimeline::onePageGlossaryEntry()
 {
-    removeOptionsMenuHandler();
-    onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
-    onRoll("homeButton", "homeButtonOver", "homeButtonOut");
+    wireSecondaryScreen("");
     onClick("hintButton", "hintButtonClick", [this] { hintButtonClick(); });
 }
 

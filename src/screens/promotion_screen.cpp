@@ -10,10 +10,7 @@ std::string storeLink(const std::string& publisher)
 
 void CourseTimeline::promoEntry()
 {
-    removeOptionsMenuHandler();
-    onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
-    onRoll("homeButton", "homeButtonOver", "homeButtonOut");
-    addBackHandler("handleOnKeyDownPromo");
+    wireSecondaryScreen("handleOnKeyDownPromo");
     onClick("homeMiniButton", "homeButtonClick", [this] { homeButtonClick(); });
     onClick("androidMarketButton", "androidMarketButtonClick",
             [this] { androidMarketButtonClick(); });

@@ -4,10 +4,7 @@ namespace su {
 
 void CourseTimeline::resetEntry()
 {
-    removeOptionsMenuHandler();
-    onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
-    onRoll("homeButton", "homeButtonOver", "homeButtonOut");
-    addBackHandler("handleOnKeyDownReset");
+    wireSecondaryScreen("handleOnKeyDownReset");
     onClick("yesResetButton", "yesResetButtonClick", [this] { yesResetButtonClick(); });
     onClick("noResetButton", "noResetButtonClick", [this] { noResetButtonClick(); });
 }

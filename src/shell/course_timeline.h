@@ -97,6 +97,10 @@ public:
     void backKeyHandler(const std::string& name, KeyEvent& e);
     void addBackHandler(const std::string& name);
     void removeOptionsMenuHandler();
+    // The first steps of every screen outside the lessons: the Menu key no longer opens
+    // the options menu, Home leads back to the menu, and so does Back where the screen
+    // has a Back handler (an empty name: none).
+    void wireSecondaryScreen(const std::string& backHandler);
 
     // ---- Start-up, splash, options menu and main menu (shell/main_menu.cpp) --------
     void frame1Script();

@@ -42,4 +42,14 @@ void CourseTimeline::removeOptionsMenuHandler()
     platform_.keys.keyUp.remove("fl_OptionsMenuHandler");
 }
 
+void CourseTimeline::wireSecondaryScreen(const std::string& backHandler)
+{
+    removeOptionsMenuHandler();
+    onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
+    onRoll("homeButton", "homeButtonOver", "homeButtonOut");
+    if (!backHandler.empty()) {
+        addBackHandler(backHandler);
+    }
+}
+
 } // namespace su
