@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,27 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target)
     std::string name = "." + target.filename().string() + ".tmp-" +
                        std::to_string(static_cast<long long>(::getpid())) + "-" + std::to_string(n);
     return target.parent_path() / name;
+}
+
+// The process id in a temporary name made by temporaryNameFor, or nothing for any other
+// name.
+std::optional<pid_t> writerOf(const std::string& name)
+{
+    const auto at = name.rfind(".tmp-");
+    if (name.empty() || name.front() != '.' || at == std::string::npos || at == 0) {
+        return std::nullopt;
+    }
+    const std::string rest = name.substr(at + 5);
+    const auto dash = rest.find('-');
+    const auto digits = [](const std::string& s) {
+        return !s.empty() && s.size() < 19 &&
+               s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) ||
+        !digits(rest.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(std::stoll(rest.substr(0, dash)));
 }
 
 std::filesystem::path directoryOf(const std::filesystem::path& target)
@@ -156,6 +179,26 @@ WriteResult writeFileAtomically(const std::filesystem::path& target, std::string
     }
     ::close(dirFd);
     return result;
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& dir)
+{
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto pid = writerOf(it->path().filename().string());
+        if (!pid || *pid == ::getpid() || *pid <= 0) {
+            continue;
+        }
+        if (::kill(*pid, 0) == 0 || errno != ESRCH) {
+            continue; // its writer may be at work on it
+        }
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 std::string errorText(int error)

@@ -41,6 +41,11 @@ struct WriteResult {
 // is as it was.
 WriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view content);
 
+// Removes the temporary files that writeFileAtomically left in `dir` when the app that
+// made them was killed before it could rename them. Those of a copy of the app that is
+// still running are left alone. Returns how many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& dir);
+
 // The text of an errno, for messages.
 std::string errorText(int error);
 

@@ -26,13 +26,19 @@ DirectoryStorage::DirectoryStorage(std::filesystem::path dir, Scheduler& schedul
         reporter_.report("create", "spanish-unit1: cannot create the progress directory " +
                                        dir_.string() + ": " + ec.message() +
                                        " (progress is kept for this run only)");
+        return;
     }
+    // A copy of the app killed in the middle of a write leaves its temporary file behind.
+    removeStaleTemporaries(dir_);
 }
 
 bool DirectoryStorage::exists(const std::string& name) const
 {
     if (!isPlainName(name)) {
         return false;
+    }
+    if (const auto it = unsaved_.find(name); it != unsaved_.end()) {
+        return it->second.has_value();
     }
     std::error_code ec;
     return std::filesystem::exists(dir_ / name, ec);
@@ -42,6 +48,9 @@ std::optional<std::string> DirectoryStorage::read(const std::string& name) const
 {
     if (!isPlainName(name)) {
         return std::nullopt;
+    }
+    if (const auto it = unsaved_.find(name); it != unsaved_.end()) {
+        return it->second;
     }
     ReadResult r = readSmallFile(dir_ / name);
     switch (r.status) {
@@ -71,14 +80,21 @@ bool DirectoryStorage::remove(const std::string& name)
     if (!isPlainName(name)) {
         return false;
     }
+    const auto kept = unsaved_.find(name);
+    const bool inMemory = kept != unsaved_.end() && kept->second.has_value();
     std::error_code ec;
     const bool removed = std::filesystem::remove(dir_ / name, ec);
     if (ec) {
         reporter_.report("remove " + ec.message(), "spanish-unit1: cannot delete progress in " +
-                                                       dir_.string() + ": " + ec.message());
-        return false;
+                                                       dir_.string() + ": " + ec.message() +
+                                                       " (it is forgotten for this run only)");
+        unsaved_[name] = std::nullopt;
+        return true;
     }
-    return removed;
+    if (kept != unsaved_.end()) {
+        unsaved_.erase(kept);
+    }
+    return removed || inMemory;
 }
 
 bool DirectoryStorage::writeNow(const std::string& name, const std::string& content)
@@ -90,11 +106,13 @@ bool DirectoryStorage::writeNow(const std::string& name, const std::string& cont
     }
     const WriteResult r = writeFileAtomically(dir_ / name, content);
     if (!r.ok) {
+        unsaved_[name] = content;
         reporter_.report("write " + errorText(r.error),
                          "spanish-unit1: cannot write progress in " + dir_.string() + ": " +
                              errorText(r.error) + " (progress is kept for this run only)");
         return false;
     }
+    unsaved_.erase(name);
     if (r.error != 0) {
         reporter_.report("sync " + errorText(r.error),
                          "spanish-unit1: cannot sync the progress directory " + dir_.string() +

@@ -4,6 +4,9 @@
 // replaced whole and atomically, so progress is never half-written.
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -32,6 +35,10 @@ private:
     [[nodiscard]] bool writeNow(const std::string& name, const std::string& content);
 
     std::filesystem::path dir_;
+    // What the run wrote or deleted but could not get onto the disk (a full disk, a
+    // read-only directory). Reads see it for the rest of the run, so the learner's
+    // progress holds until the app ends; nothing means deleted.
+    std::map<std::string, std::optional<std::string>> unsaved_;
     Scheduler& scheduler_;
     mutable OnceReporter reporter_;
 };

@@ -1,0 +1,162 @@
+#pragma once
+
+// A learner who makes plausible moves on whatever screen the app shows: finishes the
+// overlay, answers right or wrong, skips, leaves a lesson half way, resets. The crash and
+// monkey tests use it to reach the screens where progress is written, so that their
+// random streams spend their time on lessons rather than on the menu.
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lesson/catalogue.h"
+#include "lesson/reading_quiz.h"
+#include "shell/course_timeline.h"
+
+namespace su::test {
+
+enum class Screen { start, menu, listen, question, reading, results, reset, secondary, other };
+
+inline Screen screenOf(int frame)
+{
+    if (frame == 1) {
+        return Screen::start;
+    }
+    if (frame == kMainMenuFrame) {
+        return Screen::menu;
+    }
+    if (frame == kResetFrame) {
+        return Screen::reset;
+    }
+    if (frame > kResetFrame && frame <= kOnePageGlossaryFrame) {
+        return Screen::secondary;
+    }
+    const int lesson = lessonOfFrame(frame);
+    if (lesson < 1) {
+        return Screen::other;
+    }
+    const int offset = frame - baseFrame(lesson);
+    if (offset < kQuestionOffset) {
+        return Screen::listen;
+    }
+    if (offset < kReadingOffset) {
+        return Screen::question;
+    }
+    if (offset < kResultsOffset) {
+        return Screen::reading;
+    }
+    return Screen::results;
+}
+
+// The statement button that matches the picture on the reading screen showing.
+inline std::string rightStatementButton(const CourseTimeline& course)
+{
+    for (int k = 1; k <= 4; ++k) {
+        if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] == course.imgLoaded) {
+            return "readButton" + std::to_string(k);
+        }
+    }
+    return "readButton1";
+}
+
+class CourseWalker {
+public:
+    explicit CourseWalker(std::mt19937_64& rng) : rng_(rng) {}
+
+    // The next drive commands for the screen showing (one, or a tap and its wait).
+    std::vector<std::string> next(CourseTimeline& course, bool exited)
+    {
+        if (exited) {
+            return {"restart"};
+        }
+        auto& root = course.root();
+        auto shown = [&root](const std::string& path) {
+            const auto* node = root.find(path);
+            return node != nullptr && node->visibleOnStage();
+        };
+        for (int k = 1; k <= 4; ++k) {
+            const std::string overlay = "infoMessage" + std::to_string(k);
+            if (shown(overlay)) {
+                if (chance(0.35)) {
+                    return {"tap " + overlay + ".hideMsgCheckbox"};
+                }
+                return {"tap " + overlay + ".msgBackLayer"};
+            }
+        }
+        const Screen screen = screenOf(course.timeline().currentFrame());
+        if (screen != Screen::menu && screen != Screen::start) {
+            if (chance(0.01)) {
+                return {"restart"};
+            }
+            if (chance(0.015)) {
+                return {"key back"};
+            }
+        }
+        switch (screen) {
+        case Screen::start:
+            return {"wait 20"};
+        case Screen::menu:
+            if (chance(0.25)) {
+                const std::string n = std::to_string(pick(1, 5));
+                return {"tap part" + n + ".part" + n + "Button"};
+            }
+            if (chance(0.04)) {
+                return {"tap resetButton"};
+            }
+            return {"tap startButton"};
+        case Screen::reset:
+            return {chance(0.7) ? "tap yesResetButton" : "tap noResetButton"};
+        case Screen::secondary:
+            return {shown("homeButton") ? "tap homeButton" : "key back"};
+        case Screen::listen:
+            if (chance(0.05) && shown("infoButton")) {
+                return {"tap infoButton"};
+            }
+            if (chance(0.03)) {
+                return {"tap homeButton"};
+            }
+            return {shown("nextToButton") ? "tap nextToButton" : "tap nextButton"};
+        case Screen::question:
+            if (chance(0.05) && shown("infoButton2")) {
+                return {"tap infoButton2"};
+            }
+            if (chance(0.55)) {
+                return {"tap answer1Button", "wait 1000"};
+            }
+            if (chance(0.5)) {
+                return {"tap answer" + std::to_string(pick(2, 4)) + "Button"};
+            }
+            return {"tap skipButton"};
+        case Screen::reading:
+            if (chance(0.05) && shown("infoButton3")) {
+                return {"tap infoButton3"};
+            }
+            if (chance(0.6)) {
+                return {"tap " + rightStatementButton(course), "wait 1000"};
+            }
+            if (chance(0.4)) {
+                return {"tap readButton" + std::to_string(pick(1, 4))};
+            }
+            return {"tap skipButton"};
+        case Screen::results:
+            if (chance(0.3)) {
+                return {"tap repeatLessonButton"};
+            }
+            if (chance(0.6)) {
+                return {"tap nextLessonButton"};
+            }
+            return {"tap homeButton"};
+        case Screen::other:
+            break;
+        }
+        return {"key back"};
+    }
+
+private:
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    std::mt19937_64& rng_;
+};
+
+} // namespace su::test

@@ -1,0 +1,497 @@
+// Progress survives the app being killed at any moment. The real program runs lessons in
+// drive mode on a real data directory and is killed with SIGKILL at a random moment,
+// again and again. After each kill every file the app keeps must hold exactly what it
+// held after some prefix of the app's writes: never a torn or mixed file, never an older
+// state than the answers the app had already given promise, and the next start must show
+// what is on disk.
+//
+// What the app would write is known from a model: the same commands, with the same seed,
+// run in this process on a copy of the data directory, with every write recorded in order.
+//
+// SU_CRASH_KILLS sets the number of kills over all shards (500 unless set); SU_CRASH_SEED
+// replays the kill timings and scripts of a failing run.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app_process.h"
+#include "course_fixture.h"
+#include "course_walker.h"
+#include "drive_state.h"
+#include "platform/directory_storage.h"
+#include "platform/file_shared_objects.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/main_menu.h"
+
+namespace su::test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+constexpr int kShards = 5;
+const std::string kStoreFile = std::string(kStoreName) + ".store.json";
+
+// The files the app keeps, name to content; an absent file has no entry.
+using DiskState = std::map<std::string, std::string>;
+
+std::vector<std::string> keptFileNames()
+{
+    auto names = ProgressFiles::ownedFileNames();
+    names.push_back(kStoreFile);
+    return names;
+}
+
+std::optional<std::string> readBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+DiskState readDisk(const fs::path& dir)
+{
+    DiskState state;
+    for (const auto& name : keptFileNames()) {
+        if (auto bytes = readBytes(dir / name)) {
+            state[name] = *bytes;
+        }
+    }
+    return state;
+}
+
+void writeDisk(const fs::path& dir, const DiskState& state)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& [name, bytes] : state) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+}
+
+std::string describe(const DiskState& state)
+{
+    std::string out;
+    for (const auto& [name, bytes] : state) {
+        out += "  " + name + " = " +
+               json(bytes).dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    }
+    return out.empty() ? "  (no files)\n" : out;
+}
+
+// ---------------------------------------------------------------------------------
+// The model: the app in this process, with every completed write recorded in order.
+
+struct Write {
+    std::string file;
+    std::optional<std::string> content; // nothing: deleted
+    std::size_t command;                // the command during which it happened
+};
+
+struct WriteLog {
+    std::vector<Write> writes;
+    std::size_t command = 0;
+    void add(std::string file, std::optional<std::string> content)
+    {
+        writes.push_back({std::move(file), std::move(content), command});
+    }
+};
+
+class RecordingStorage : public StorageDir {
+public:
+    RecordingStorage(const fs::path& dir, Scheduler& scheduler, WriteLog& log)
+        : inner_(dir, scheduler), log_(log)
+    {
+    }
+    [[nodiscard]] bool exists(const std::string& name) const override
+    {
+        return inner_.exists(name);
+    }
+    [[nodiscard]] std::optional<std::string> read(const std::string& name) const override
+    {
+        return inner_.read(name);
+    }
+    bool remove(const std::string& name) override
+    {
+        const bool removed = inner_.remove(name);
+        if (removed) {
+            log_.add(name, std::nullopt);
+        }
+        return removed;
+    }
+    void writeAsync(const std::string& name, std::string content,
+                    std::function<void(bool ok)> onClosed) override
+    {
+        log_.add(name, content);
+        inner_.writeAsync(name, std::move(content), std::move(onClosed));
+    }
+    [[nodiscard]] std::string pathOf(const std::string& name) const override
+    {
+        return inner_.pathOf(name);
+    }
+
+private:
+    DirectoryStorage inner_;
+    WriteLog& log_;
+};
+
+class RecordingObject : public SharedObject {
+public:
+    RecordingObject(SharedObject& inner, std::string file, WriteLog& log)
+        : inner_(inner), file_(std::move(file)), log_(log)
+    {
+    }
+    [[nodiscard]] std::optional<StoreValue> get(const std::string& key) const override
+    {
+        return inner_.get(key);
+    }
+    void set(const std::string& key, StoreValue value) override
+    {
+        inner_.set(key, std::move(value));
+    }
+    bool flush() override
+    {
+        const bool ok = inner_.flush();
+        if (ok) {
+            log_.add(file_, encodeStoreValues(inner_.values()));
+        }
+        return ok;
+    }
+    [[nodiscard]] const std::map<std::string, StoreValue>& values() const override
+    {
+        return inner_.values();
+    }
+    [[nodiscard]] const std::map<std::string, StoreValue>& flushedValues() const override
+    {
+        return inner_.flushedValues();
+    }
+
+private:
+    SharedObject& inner_;
+    std::string file_;
+    WriteLog& log_;
+};
+
+class RecordingStore : public SharedObjectStore {
+public:
+    RecordingStore(const fs::path& dir, WriteLog& log) : inner_(dir), log_(log) {}
+    SharedObject& getLocal(const std::string& name) override
+    {
+        auto& slot = objects_[name];
+        if (!slot) {
+            slot = std::make_unique<RecordingObject>(inner_.getLocal(name),
+                                                     inner_.fileOf(name).filename().string(), log_);
+        }
+        return *slot;
+    }
+
+private:
+    FileSharedObjectStore inner_;
+    WriteLog& log_;
+    std::map<std::string, std::unique_ptr<RecordingObject>> objects_;
+};
+
+// Built and launched as the drive mode's session is, and driven by the same commands.
+class ModelApp {
+public:
+    ModelApp(const fs::path& dir, std::uint64_t seed)
+        : audio(scheduler), random(seed), keys(app), dir_(dir)
+    {
+        audio.known = courseContent().catalogue.soundAssets();
+        launch();
+    }
+    ~ModelApp() { course.reset(); }
+
+    void run(const std::string& command)
+    {
+        std::istringstream words(command);
+        std::string verb;
+        std::string arg;
+        words >> verb >> arg;
+        if (verb == "restart") {
+            restart();
+        } else if (!app.exited() && verb == "tap") {
+            if (auto* node = course->root().find(arg); node != nullptr && node->visibleOnStage()) {
+                node->tap();
+            }
+        } else if (!app.exited() && verb == "key") {
+            keys.deliverKeyDown(kBackKeyCode);
+            keys.deliverKeyUp(kBackKeyCode);
+        } else if (!app.exited() && verb == "wait") {
+            scheduler.runUntil(scheduler.now() + std::stoll(arg) * 1000);
+        }
+        scheduler.runPosted();
+        ++log.command;
+    }
+
+    WriteLog log;
+    Scheduler scheduler;
+    RecordingAudio audio;
+    SeededRandom random;
+    FlagAppControl app;
+    KeyEvents keys;
+    Gestures gestures;
+    RecordingLinks links;
+    HeadlessText text;
+    std::unique_ptr<CourseTimeline> course;
+
+private:
+    void launch()
+    {
+        storage_ = std::make_unique<RecordingStorage>(dir_, scheduler, log);
+        store_ = std::make_unique<RecordingStore>(dir_, log);
+        platform_ = std::make_unique<Platform>(Platform{scheduler, audio, random, keys, gestures,
+                                                        app, links, text, *storage_, *store_});
+        course = std::make_unique<CourseTimeline>(*platform_, courseContent());
+        course->start();
+        if (scheduler.displayFrameCount() == 0) {
+            scheduler.runUntil(scheduler.now());
+        } else {
+            scheduler.runDisplayFrameNow();
+        }
+    }
+    void restart()
+    {
+        course.reset();
+        platform_.reset();
+        store_.reset();
+        storage_.reset();
+        keys.keyDown.clear();
+        keys.keyUp.clear();
+        gestures.swipe.clear();
+        gestures.setGestureMode(false);
+        app.reset();
+        launch();
+    }
+
+    fs::path dir_;
+    std::unique_ptr<RecordingStorage> storage_;
+    std::unique_ptr<RecordingStore> store_;
+    std::unique_ptr<Platform> platform_;
+};
+
+// A script of commands for one life of the app, and every write it makes, in order.
+struct Plan {
+    std::vector<std::string> commands;
+    std::vector<Write> writes;
+};
+
+Plan planLife(const DiskState& start, std::uint64_t appSeed, std::mt19937_64& rng,
+              std::size_t length)
+{
+    TempDir modelDir;
+    writeDisk(modelDir.path(), start);
+    ModelApp model(modelDir.path(), appSeed);
+    CourseWalker walker(rng);
+    Plan plan;
+    while (plan.commands.size() < length) {
+        for (const auto& command : walker.next(*model.course, model.app.exited())) {
+            model.run(command);
+            plan.commands.push_back(command);
+        }
+    }
+    plan.writes = std::move(model.log.writes);
+    return plan;
+}
+
+// ---------------------------------------------------------------------------------
+// What the next start must show of the files on disk.
+
+const json* findNode(const json& nodes, const std::string& path)
+{
+    const auto dot = path.find('.');
+    const std::string head = path.substr(0, dot);
+    for (const auto& node : nodes) {
+        if (node["name"].is_string() && node["name"] == head) {
+            return dot == std::string::npos ? &node
+                                            : findNode(node["children"], path.substr(dot + 1));
+        }
+    }
+    return nullptr;
+}
+
+void expectStartShows(const json& state, const DiskState& disk)
+{
+    json files = json::object();
+    for (const auto& [name, bytes] : disk) {
+        if (name != kStoreFile) {
+            files[name] = bytes;
+        }
+    }
+    EXPECT_EQ(state["files"], files);
+    std::map<std::string, StoreValue> stored;
+    if (auto it = disk.find(kStoreFile); it != disk.end()) {
+        auto decoded = decodeStoreValues(it->second);
+        ASSERT_TRUE(decoded) << "the store's file does not read back";
+        stored = *decoded;
+    }
+    EXPECT_EQ(state["storeFlushed"], json::parse(storeValuesJson(stored).dump()));
+    for (int n = 1; n <= kLessonCount; ++n) {
+        const std::string tile = "part" + std::to_string(n);
+        const auto it = disk.find(ProgressFiles::scoreFileName(lessonId(n)));
+        const auto fields =
+            it == disk.end() ? std::vector<std::string>{"0", "0", "0"} : splitScoreText(it->second);
+        ASSERT_EQ(fields.size(), 3U);
+        const char* names[] = {"rightResumeStat", "wrongResumeStat", "skipResumeStat"};
+        for (std::size_t f = 0; f < 3; ++f) {
+            const json* node = findNode(state["stage"], tile + "." + names[f]);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ((*node)["text"], fields[f]) << tile << "." << names[f];
+        }
+    }
+    const auto selected = restoredSelection(
+        stored.count("lessonSelected") ? std::optional<StoreValue>(stored.at("lessonSelected"))
+                                       : std::nullopt);
+    const json* highlight =
+        findNode(state["stage"], "part" + std::to_string(selected) + ".selectedPartArea");
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_TRUE((*highlight)["visible"].get<bool>()) << "tile " << selected;
+}
+
+// Files in the data directory that are neither kept files nor set aside on purpose.
+std::vector<std::string> strayFiles(const fs::path& dir)
+{
+    const auto kept = keptFileNames();
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const auto name = entry.path().filename().string();
+        if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+            stray.push_back(name);
+        }
+    }
+    return stray;
+}
+
+std::size_t envCount(const char* name, std::size_t fallback)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? static_cast<std::size_t>(std::stoull(v)) : fallback;
+}
+
+// ---------------------------------------------------------------------------------
+
+class CrashTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
+{
+    const std::size_t total = envCount("SU_CRASH_KILLS", 500);
+    const std::size_t kills = (total + kShards - 1) / kShards;
+    const std::uint64_t seed = envCount("SU_CRASH_SEED", std::random_device{}()) * kShards +
+                               static_cast<unsigned>(GetParam());
+    std::mt19937_64 rng(seed);
+    SCOPED_TRACE("SU_CRASH_SEED replays this shard: seed " + std::to_string(seed / kShards));
+    std::cout << "[ crash ] shard " << GetParam() << ": SU_CRASH_SEED=" << seed / kShards << "\n";
+
+    TempDir dataDir;
+    DiskState disk;
+    // The time a command takes, learnt as the test goes, so that kills fall anywhere in
+    // a life and rarely after its end.
+    double msPerCommand = 1;
+    std::size_t survived = 0;
+    std::size_t duringLife = 0;
+    std::size_t unanswered = 0;
+
+    for (std::size_t kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const std::uint64_t appSeed = rng();
+        const Plan plan = planLife(disk, appSeed, rng, 20 + rng() % 60);
+        const bool duringStart = rng() % 10 == 0;
+
+        ProcessOptions options;
+        options.args = {"--drive", "--data-dir", dataDir.path().string(), "--seed",
+                        std::to_string(appSeed)};
+        AppProcess child(options);
+        const auto started = AppProcess::Clock::now();
+        std::size_t stateLines = 0;
+        if (!duringStart) {
+            child.send("state\n");
+            child.pump(started + std::chrono::seconds(60), 1);
+            const auto lines = child.outLines();
+            ASSERT_EQ(lines.size(), 1U) << child.err();
+            const json state = json::parse(lines[0]);
+            ASSERT_EQ(state["frame"], 2);
+            expectStartShows(state, disk);
+            const auto stray = strayFiles(dataDir.path());
+            EXPECT_TRUE(stray.empty()) << "left in the data directory: " << stray.front();
+            stateLines = 1;
+        }
+        std::string script;
+        for (const auto& c : plan.commands) {
+            script += c + "\n";
+        }
+        child.send(script);
+        const double delayMs = std::uniform_real_distribution<double>(
+            0, duringStart ? 20.0
+                           : 1.1 * msPerCommand * static_cast<double>(plan.commands.size()))(rng);
+        const auto from = AppProcess::Clock::now();
+        child.pump(from + std::chrono::microseconds(static_cast<long long>(delayMs * 1000)),
+                   stateLines + plan.commands.size());
+        const std::size_t answeredSoFar =
+            child.outLineCount() - std::min(child.outLineCount(), stateLines);
+        if (answeredSoFar >= 5) {
+            const std::chrono::duration<double, std::milli> took = AppProcess::Clock::now() - from;
+            msPerCommand =
+                0.8 * msPerCommand + 0.2 * took.count() / static_cast<double>(answeredSoFar);
+        }
+        child.kill();
+        const int status = child.wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the app ended by itself before the kill:\n"
+            << child.err();
+
+        // Every answer given is a promise that the command's writes are on disk.
+        const std::size_t answered =
+            child.outLineCount() > stateLines ? child.outLineCount() - stateLines : 0;
+        std::size_t promised = 0;
+        while (promised < plan.writes.size() && plan.writes[promised].command < answered) {
+            ++promised;
+        }
+        const DiskState found = readDisk(dataDir.path());
+        DiskState expected = disk;
+        std::optional<std::size_t> match;
+        for (std::size_t k = 0; k <= plan.writes.size(); ++k) {
+            if (k > 0) {
+                const auto& w = plan.writes[k - 1];
+                if (w.content) {
+                    expected[w.file] = *w.content;
+                } else {
+                    expected.erase(w.file);
+                }
+            }
+            if (k >= promised && expected == found) {
+                match = k;
+                break;
+            }
+        }
+        ASSERT_TRUE(match) << "after " << answered << " answers (" << promised
+                           << " writes promised of " << plan.writes.size()
+                           << ") the data directory holds\n"
+                           << describe(found) << "which no prefix of the writes gives";
+        duringLife += answered < plan.commands.size() ? 1 : 0;
+        unanswered += *match > promised ? 1 : 0;
+        disk = found;
+        ++survived;
+    }
+    std::cout << "[ crash ] shard " << GetParam() << ": " << survived << " kills survived, "
+              << duringLife << " of them before the last answer, " << unanswered
+              << " after a write that was not yet answered\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CrashTest, ::testing::Range(0, kShards));
+
+} // namespace
+} // namespace su::test
