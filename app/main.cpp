@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +14,20 @@
 #include "window_session.h"
 
 namespace {
+
+// The exit codes the help text and the README promise.
+constexpr int kBadCommandLineExitCode = 1;
+constexpr int kNoContentExitCode = 2;
+
+constexpr const char* kExitCodesHelp = R"(Exit status:
+  0  the app was left (Exit, Back on the main menu, closing the window, or quit in --drive)
+  1  the command line is not understood
+  2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
+  3  no display to open the window on (try --drive)
+
+Environment:
+  SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
+  XDG_DATA_HOME          where progress is kept when --data-dir is not given)";
 
 std::filesystem::path defaultDataDir()
 {
@@ -40,14 +55,23 @@ int main(int argc, char** argv)
     cli.add_flag("--drive", drive,
                  "Run headless on a virtual clock, reading commands from standard input");
     cli.add_option("--data-dir", dataDir,
-                   "Where progress is kept (default: $XDG_DATA_HOME/spanish-unit1)");
+                   "Where progress is kept (default: $XDG_DATA_HOME/spanish-unit1, "
+                   "or ~/.local/share/spanish-unit1)");
     auto* seedOption =
         cli.add_option("--seed", seed, "Seed of the random source, to replay a run exactly");
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
-    cli.add_flag("--verbose", verbose, "Write the debug trace on standard error");
+    cli.add_flag("--verbose", verbose,
+                 "Write the debug trace on standard error: drawn numbers, counts, file paths "
+                 "and contents");
     cli.add_flag("--exit-after-first-frame", exitAfterFirstFrame,
                  "Show the first frame, print the start-up time on standard error and exit");
-    CLI11_PARSE(cli, argc, argv);
+    cli.footer(kExitCodesHelp);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // CLI11 tells its errors apart by code; the app promises one code for all of them.
+        return cli.exit(e) == 0 ? 0 : kBadCommandLineExitCode;
+    }
 
     su::setVerboseLog(verbose);
     if (!seedOption->count()) {
@@ -55,11 +79,15 @@ int main(int argc, char** argv)
     }
     const auto data = dataDir.empty() ? defaultDataDir() : std::filesystem::path(dataDir);
 
+    const auto contentDir = su::defaultContentDir();
+    su::debugLog("content: " + contentDir.string());
+    su::debugLog("data: " + data.string());
+    su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto content = su::loadCourseContent(su::defaultContentDir(), error);
+    const auto content = su::loadCourseContent(contentDir, error);
     if (!content) {
         su::errorLog("cannot start: " + error);
-        return 2;
+        return kNoContentExitCode;
     }
     if (drive) {
         su::HeadlessSession session(*content, data, seed);

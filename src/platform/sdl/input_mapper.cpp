@@ -139,6 +139,9 @@ bool InputMapper::handle(const SDL_Event& e)
 
 bool InputMapper::pointerDown(double sx, double sy, bool touch, SDL_FingerID finger)
 {
+    // Pointing hides the keyboard's focus ring until the next Tab.
+    const bool ringShown = focused() != nullptr;
+    focus_.clear();
     Press p;
     p.touch = touch;
     p.finger = finger;
@@ -150,7 +153,7 @@ bool InputMapper::pointerDown(double sx, double sy, bool touch, SDL_FingerID fin
         p.target = target->weak_from_this();
     }
     press_ = p;
-    return target != nullptr;
+    return target != nullptr || ringShown;
 }
 
 bool InputMapper::pointerMove(double sx, double sy)
@@ -234,6 +237,11 @@ bool InputMapper::press(SDL_Scancode scancode, int code)
 
 bool InputMapper::keyDown(const SDL_KeyboardEvent& k)
 {
+    // With a control focused, Enter and Space tap it and do not reach the app as key codes.
+    if (const auto seen = focus_.handle(focusKeyFor(k.keysym.sym, k.keysym.mod), k.repeat != 0,
+                                        root_(), gestures_)) {
+        return *seen;
+    }
     if (k.repeat != 0) {
         return false;
     }

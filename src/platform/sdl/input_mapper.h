@@ -12,6 +12,7 @@
 
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/sdl/focus.h"
 
 namespace su {
 
@@ -40,6 +41,8 @@ public:
     bool flush();
     // Hovers whatever is under the mouse now (the screen may have changed under it).
     bool refreshHover();
+    // The control the keyboard focus is on, if any (the window draws its ring).
+    [[nodiscard]] DisplayObject* focused() { return focus_.current(root_()); }
 
 private:
     struct Press {
@@ -72,6 +75,7 @@ private:
     // A printable key waiting for the character it types.
     std::optional<std::pair<SDL_Scancode, int>> pendingKey_;
     std::map<SDL_Scancode, int> down_; // key codes delivered as down, by physical key
+    KeyboardFocus focus_;
 };
 
 } // namespace su

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/sdl/focus.h"
 #include "platform/sdl/vector_art.h"
 
 namespace su {
@@ -83,6 +84,26 @@ void StageRenderer::draw(DisplayObject& root)
     drawNode(root, 0, 0, 1.0);
     textures_.endFrame();
     text_.endFrame();
+}
+
+void StageRenderer::drawFocusRing(const DisplayObject& control)
+{
+    const FocusRingShape ring = focusRingShape(control);
+    const DeviceRect r = toDevice(ring.x, ring.y, ring.width, ring.height);
+    if (r.w <= 0 || r.h <= 0) {
+        return;
+    }
+    const std::string svg =
+        roundedBoxSvg(r.w, r.h, ring.radius * scale_, std::nullopt, kFocusRingColor,
+                      std::max(2.0, ring.strokeWidth * scale_));
+    const CachedTexture tex = textures_.get(svg, [&] { return rasteriseSvg(svg, r.w, r.h); });
+    if (tex.texture == nullptr) {
+        return;
+    }
+    SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex.texture, 255);
+    const SDL_Rect dst{r.x, r.y, tex.width, tex.height};
+    SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
 }
 
 void StageRenderer::dropTextures()

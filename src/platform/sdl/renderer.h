@@ -30,6 +30,8 @@ public:
 
     // Draws the root and its descendants, last child on top. Does not clear or present.
     void draw(DisplayObject& root);
+    // The keyboard focus ring around a control, over everything drawn.
+    void drawFocusRing(const DisplayObject& control);
     // The renderer lost its textures (device reset): make them anew on the next draw.
     void dropTextures();
 

@@ -99,6 +99,9 @@ void Window::present()
                            255);
     SDL_RenderClear(renderer_);
     stage_.draw(hooks_.root());
+    if (const DisplayObject* focused = input_.focused()) {
+        stage_.drawFocusRing(*focused);
+    }
     SDL_RenderPresent(renderer_);
     dirty_ = false;
     if (!presented_) {
@@ -226,6 +229,10 @@ void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
 
 int runWindow(WindowHooks& hooks)
 {
+    // The desktop matches the window to its launcher (and its icon) by this name, which is
+    // the desktop entry's; a name set in the environment still wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // A click that focuses the window also counts, as it does on a phone's screen.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

@@ -1,0 +1,71 @@
+# Installing the app as a desktop program: the program, its content, the launcher's
+# desktop entry and icons, and the software centres' metainfo, each where the desktop
+# looks for it. CPack turns the same install into a Debian package.
+
+include(GNUInstallDirs)
+
+set(SU_APP_ID io.github.spanishunit1.SpanishUnit1)
+set(SU_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+
+# The program looks for its content at ../share/spanish-unit1 beside its own folder, so
+# the two must keep that shape under whatever prefix the install goes to.
+if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_DATADIR STREQUAL "share")
+  message(WARNING "The installed program finds its content only under bin/../share: "
+                  "CMAKE_INSTALL_BINDIR=${CMAKE_INSTALL_BINDIR} and "
+                  "CMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR} need "
+                  "SPANISH_UNIT1_CONTENT set at run time.")
+endif()
+
+install(TARGETS spanish-unit1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/spanish-unit1)
+
+install(FILES "${SU_PACKAGING_DIR}/${SU_APP_ID}.desktop"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${SU_PACKAGING_DIR}/${SU_APP_ID}.metainfo.xml"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The launcher shows the window's own icon: the splash screen's speech balloon.
+install(FILES "${PROJECT_SOURCE_DIR}/content/pictures/splash.svg"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${SU_APP_ID}.svg)
+foreach(size 48 128 256)
+  install(FILES "${SU_PACKAGING_DIR}/icons/${SU_APP_ID}-${size}.png"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${SU_APP_ID}.png)
+endforeach()
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/content/LICENSES.md"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# An install into a scratch prefix, run there: quick, offline, and it checks that the
+# installed program finds its own content rather than the source tree's.
+if(SU_BUILD_TESTS)
+  add_test(NAME install_test
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install_test.sh" "${PROJECT_BINARY_DIR}")
+  set_tests_properties(install_test PROPERTIES
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+    TIMEOUT 120)
+endif()
+
+# The Debian package: `cpack -G DEB` in the build folder.
+set(CPACK_PACKAGE_NAME spanish-unit1)
+set(CPACK_PACKAGE_VENDOR "The Spanish Unit 1 maintainers")
+set(CPACK_PACKAGE_CONTACT "The Spanish Unit 1 maintainers <maintainers@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Greetings and basic statements in spoken Spanish")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A short course that teaches one unit of spoken Spanish to English speakers. Five "
+    "lessons of four phrases each: listen and read, a picture quiz, a listening-only pass "
+    "and a reading quiz, with a rating of each lesson kept as stars.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY spanish-unit1)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps names the libraries the program links (SDL2 and its image, font and
+# mixer libraries, the C++ runtime) with the versions it needs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The link opener hands addresses to xdg-open; without it the links do nothing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+include(CPack)

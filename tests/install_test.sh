@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Installs the built app into a scratch prefix and runs the installed program from there:
+# it answers --help and --version, keeps its exit codes, finds the content under its own
+# prefix (also after the prefix is moved) rather than in the source tree, and shows its
+# main menu. The desktop entry and the metainfo go through the desktop's own validators
+# where those are installed (desktop-file-utils, appstream).
+#
+#   tests/install_test.sh BUILD_DIR
+set -euo pipefail
+
+build=${1:?usage: install_test.sh BUILD_DIR}
+id=io.github.spanishunit1.SpanishUnit1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "install_test: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs a command and checks its exit status.
+expect_status() {
+  local want=$1
+  shift
+  local got=0
+  "$@" >"$scratch/out" 2>"$scratch/err" </dev/null || got=$?
+  [ "$got" -eq "$want" ] || fail "$* exited $got, not $want: $(head -c 400 "$scratch/err")"
+}
+
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/spanish-unit1 \
+  share/spanish-unit1/course.json \
+  share/spanish-unit1/pictures/splash.svg \
+  share/applications/$id.desktop \
+  share/metainfo/$id.metainfo.xml \
+  share/icons/hicolor/scalable/apps/$id.svg \
+  share/icons/hicolor/48x48/apps/$id.png \
+  share/icons/hicolor/128x128/apps/$id.png \
+  share/icons/hicolor/256x256/apps/$id.png; do
+  [ -e "$prefix/$f" ] || fail "the install has no $f"
+done
+
+unset SPANISH_UNIT1_CONTENT
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data
+
+check_prefix() {
+  local at=$1
+  local app=$at/bin/spanish-unit1
+
+  expect_status 0 "$app" --help
+  grep -q -- '--data-dir' "$scratch/out" || fail "--help does not name --data-dir"
+  grep -q 'Exit status' "$scratch/out" || fail "--help does not tell the exit codes"
+  expect_status 0 "$app" --version
+  grep -Eqx 'spanish-unit1 [0-9]+\.[0-9]+\.[0-9]+' "$scratch/out" ||
+    fail "--version says: $(cat "$scratch/out")"
+  expect_status 1 "$app" --no-such-option
+  expect_status 1 "$app" --seed not-a-number
+
+  # The scripted mode names its content folder in the debug trace.
+  local answers
+  answers=$(printf 'state\nquit\n' |
+    "$app" --drive --seed 1 --data-dir "$scratch/data" --verbose 2>"$scratch/err")
+  grep -qF "content: $at/share/spanish-unit1" "$scratch/err" ||
+    fail "the program under $at does not use its own content: $(grep content: "$scratch/err")"
+  grep -q '"frame":2' <<<"$answers" || fail "drive mode does not reach the main menu"
+  printf 'quit\n' | "$app" --drive --data-dir "$scratch/data" 2>"$scratch/err" >/dev/null
+  [ ! -s "$scratch/err" ] || fail "the debug trace shows without --verbose: $(cat "$scratch/err")"
+
+  # The window, on SDL's invisible driver, up to its first picture.
+  expect_status 0 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "$app" --data-dir "$scratch/data" --exit-after-first-frame
+  expect_status 3 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    "$app" --data-dir "$scratch/data"
+  expect_status 2 env SPANISH_UNIT1_CONTENT="$scratch/nowhere" "$app" --drive
+}
+
+check_prefix "$prefix"
+# A prefix moved elsewhere still finds its content.
+mv "$prefix" "$scratch/moved"
+check_prefix "$scratch/moved"
+
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$scratch/moved/share/applications/$id.desktop" ||
+    fail "desktop-file-validate rejects the desktop entry"
+else
+  echo "install_test: desktop-file-validate not installed; desktop entry not validated" >&2
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$scratch/moved/share/metainfo/$id.metainfo.xml" >"$scratch/out" ||
+    fail "appstreamcli rejects the metainfo: $(cat "$scratch/out")"
+else
+  echo "install_test: appstreamcli not installed; metainfo not validated" >&2
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "install_test: $failures failed" >&2
+  exit 1
+fi
+echo "install_test: the installed program and its desktop files are in order"
