@@ -135,21 +135,30 @@ void CourseTimeline::saveScoreFile(const std::string& lesson, std::int32_t corre
                                    std::int32_t wrong, std::int32_t skipped)
 {
     progress_.saveScoreFile(lesson, correct, wrong, skipped);
+    debugLog("wrote " + platform_.storage.pathOf(ProgressFiles::scoreFileName(lesson)));
 }
 
 std::string CourseTimeline::readScoreFile(const std::string& lesson)
 {
-    return progress_.readScoreFile(lesson);
+    auto text = progress_.readScoreFile(lesson);
+    debugLog("read " + platform_.storage.pathOf(ProgressFiles::scoreFileName(lesson)) + ": " +
+             text);
+    return text;
 }
 
 void CourseTimeline::saveSetting(const std::string& settingName, const std::string& settingValue)
 {
     progress_.saveSetting(settingName, settingValue);
+    debugLog("wrote " + platform_.storage.pathOf(ProgressFiles::settingFileName(settingName)) +
+             ": " + settingValue);
 }
 
 std::string CourseTimeline::readSetting(const std::string& settingName)
 {
-    return progress_.readSetting(settingName);
+    auto value = progress_.readSetting(settingName);
+    debugLog("read " + platform_.storage.pathOf(ProgressFiles::settingFileName(settingName)) +
+             ": " + value);
+    return value;
 }
 
 void CourseTimeline::resetApp()

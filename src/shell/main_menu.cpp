@@ -102,7 +102,6 @@ void CourseTimeline::mainMenuEntry()
     for (int n = 1; n <= kLessonCount; ++n) {
         auto& text = lStatStr[static_cast<std::size_t>(n - 1)];
         text = readScoreFile(lessonId(n));
-        debugLog("score " + lessonId(n) + ": " + text);
     }
     for (int n = 1; n <= kLessonCount; ++n) {
         const auto& text = lStatStr[static_cast<std::size_t>(n - 1)];
