@@ -23,7 +23,7 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     // Sounds are decoded when a screen first asks for them, not here: the content loader
     // has already checked that every one is there, and decoding all of the course's sounds
     // would hold up the first frame for sounds no screen has asked for yet.
-    SdlAudio audio(content.dir);
+    SdlAudio audio(content.dir, scheduler);
     SeededRandom random(options.seed);
     SdlAppControl app;
     KeyEvents keys(app);

@@ -14,6 +14,7 @@
 
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/scheduler.h"
 #include "platform/sdl/input_mapper.h"
 #include "platform/sdl/link_opener.h"
 #include "platform/sdl/sdl_audio.h"
@@ -89,9 +90,15 @@ protected:
         writeWav(dir_ / "sounds/hola.wav", 5);
         writeWav(dir_ / "sounds/adios.wav", 5);
         std::ofstream(dir_ / "sounds/broken.wav") << "not a sound";
+        scheduler_.setAlwaysDisplayFrames(false); // as in the window: only timers are due
     }
     void TearDown() override { fs::remove_all(dir_); }
+
+    // Moves the app's clock on; the sounds themselves play on in real time meanwhile.
+    void wait(int ms) { scheduler_.runUntil(scheduler_.now() + static_cast<TimeUs>(ms) * 1000); }
+
     fs::path dir_;
+    Scheduler scheduler_;
     // The mixer's device that plays into nothing, whatever the machine has.
     ScopedEnv driver_{"SDL_AUDIODRIVER", "dummy"};
 };
@@ -99,25 +106,35 @@ protected:
 TEST_F(SdlAudioTest, LoadsOnlySoundsThatExistAndDecode)
 {
     testing::internal::CaptureStderr();
-    SdlAudio audio(dir_);
+    SdlAudio audio(dir_, scheduler_);
     EXPECT_TRUE(audio.load("hola"));
     EXPECT_FALSE(audio.load("missing"));
     EXPECT_FALSE(audio.load("broken"));
     EXPECT_EQ(audio.play("missing"), -1);
+    EXPECT_EQ(audio.play("broken"), -1);
+    // Loading decodes without the device: it opens for a sound that plays, not before.
+    EXPECT_FALSE(audio.deviceOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     testing::internal::GetCapturedStderr();
 }
 
 TEST_F(SdlAudioTest, PlaysOverlapOnChannelsOfTheirOwn)
 {
-    SdlAudio audio(dir_);
-    ASSERT_FALSE(audio.silent()) << "the dummy audio driver should open";
+    SdlAudio audio(dir_, scheduler_);
     const int a = audio.play("hola");
     const int b = audio.play("adios");
+    ASSERT_TRUE(audio.deviceOpen()) << "the dummy audio driver should open";
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_NE(a, b);
     EXPECT_EQ(Mix_Playing(a), 1);
     EXPECT_EQ(Mix_Playing(b), 1);
+    // Decoded to the device's rate and layout: five seconds of 16-bit stereo at the
+    // mixer's rate, give or take the resampler's edges, so it plays at its own pitch.
+    const Mix_Chunk* chunk = Mix_GetChunk(a);
+    ASSERT_NE(chunk, nullptr);
+    const double frames = chunk->alen / 4.0;
+    EXPECT_NEAR(frames, 5.0 * MIX_DEFAULT_FREQUENCY, 64.0);
     // Beyond the channels there are, more are made: no play cuts another short.
     std::set<int> channels{a, b};
     for (int i = 0; i < 30; ++i) {
@@ -128,18 +145,72 @@ TEST_F(SdlAudioTest, PlaysOverlapOnChannelsOfTheirOwn)
     EXPECT_EQ(Mix_Playing(-1), 32);
 }
 
+TEST_F(SdlAudioTest, DeviceStaysOpenWhileAnythingPlays)
+{
+    SdlAudio audio(dir_, scheduler_);
+    const int channel = audio.play("hola");
+    ASSERT_GE(channel, 0);
+    // The app's clock runs far past the sound's length while the sound itself, playing
+    // in real time, is still going: it must not be cut.
+    wait(10 * SdlAudio::kIdleCloseMs);
+    EXPECT_TRUE(audio.deviceOpen());
+    EXPECT_EQ(Mix_Playing(channel), 1);
+}
+
+TEST_F(SdlAudioTest, DeviceClosesWhenIdleAndReopensOnTheNextPlay)
+{
+    SdlAudio audio(dir_, scheduler_);
+    EXPECT_FALSE(scheduler_.nextDue()) << "nothing to check before the device opens";
+    ASSERT_GE(audio.play("hola"), 0);
+    ASSERT_TRUE(audio.deviceOpen());
+    Mix_HaltChannel(-1); // as if the sound had come to its end
+
+    // A sound that follows soon after finds the device still open.
+    wait(SdlAudio::kIdleCloseMs);
+    EXPECT_TRUE(audio.deviceOpen());
+    wait(2 * SdlAudio::kIdleCheckMs);
+    EXPECT_FALSE(audio.deviceOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the audio subsystem keeps polling";
+    EXPECT_FALSE(scheduler_.nextDue()) << "a closed device must cost no wake-ups";
+
+    // The next play opens it again at once, and sounds still overlap.
+    const int a = audio.play("hola");
+    const int b = audio.play("adios");
+    EXPECT_TRUE(audio.deviceOpen());
+    EXPECT_FALSE(audio.silent());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+
+    // A play while the device waits to close starts the wait over.
+    Mix_HaltChannel(-1);
+    wait(SdlAudio::kIdleCloseMs);
+    ASSERT_GE(audio.play("adios"), 0);
+    Mix_HaltChannel(-1);
+    wait(SdlAudio::kIdleCloseMs);
+    EXPECT_TRUE(audio.deviceOpen());
+    wait(2 * SdlAudio::kIdleCheckMs);
+    EXPECT_FALSE(audio.deviceOpen());
+}
+
 TEST_F(SdlAudioTest, WithoutADeviceRunsSilentlyAndSaysSoOnce)
 {
     std::string err;
     {
         ScopedEnv noDevice("SDL_AUDIODRIVER", "no-such-driver");
         testing::internal::CaptureStderr();
-        SdlAudio audio(dir_);
-        EXPECT_TRUE(audio.silent());
+        SdlAudio audio(dir_, scheduler_);
+        EXPECT_FALSE(audio.silent()) << "nothing has asked for the device yet";
         EXPECT_TRUE(audio.load("hola"));
         EXPECT_FALSE(audio.load("broken"));
         EXPECT_GE(audio.play("hola"), 0);
+        EXPECT_TRUE(audio.silent());
         EXPECT_GE(audio.play("adios"), 0);
+        wait(10 * SdlAudio::kIdleCloseMs);
+        EXPECT_GE(audio.play("hola"), 0);
+        EXPECT_FALSE(audio.deviceOpen());
+        EXPECT_FALSE(scheduler_.nextDue());
         err = testing::internal::GetCapturedStderr();
     }
     const std::string notice = "spanish-unit1: no audio device (";
