@@ -59,9 +59,26 @@ inline std::string rightStatementButton(const CourseTimeline& course)
     return "readButton1";
 }
 
+// Stands, in a symbolic stream, for the statement button that is right when the command
+// runs, so that a stream still answers right after steps before it were cut away.
+inline constexpr const char* kRightStatement = "@rightStatement";
+
+// The command with the right statement button filled in for the screen showing.
+inline std::string resolved(std::string command, const CourseTimeline& course)
+{
+    if (const auto at = command.find(kRightStatement); at != std::string::npos) {
+        command.replace(at, std::string(kRightStatement).size(), rightStatementButton(course));
+    }
+    return command;
+}
+
 class CourseWalker {
 public:
-    explicit CourseWalker(std::mt19937_64& rng) : rng_(rng) {}
+    // A symbolic walker names the right statement by kRightStatement.
+    explicit CourseWalker(std::mt19937_64& rng, bool symbolic = false)
+        : rng_(rng), symbolic_(symbolic)
+    {
+    }
 
     // The next drive commands for the screen showing (one, or a tap and its wait).
     std::vector<std::string> next(CourseTimeline& course, bool exited)
@@ -120,6 +137,11 @@ public:
             if (chance(0.05) && shown("infoButton2")) {
                 return {"tap infoButton2"};
             }
+            if (chance(0.08)) {
+                // A quick second tap on the right answer while its wait runs.
+                return {"tap answer1Button", "wait " + std::to_string(pick(0, 999)),
+                        "tap answer1Button", "wait 1000"};
+            }
             if (chance(0.55)) {
                 return {"tap answer1Button", "wait 1000"};
             }
@@ -131,8 +153,12 @@ public:
             if (chance(0.05) && shown("infoButton3")) {
                 return {"tap infoButton3"};
             }
+            if (chance(0.08)) {
+                const std::string right = "tap " + rightStatement(course);
+                return {right, "wait " + std::to_string(pick(0, 999)), right, "wait 1000"};
+            }
             if (chance(0.6)) {
-                return {"tap " + rightStatementButton(course), "wait 1000"};
+                return {"tap " + rightStatement(course), "wait 1000"};
             }
             if (chance(0.4)) {
                 return {"tap readButton" + std::to_string(pick(1, 4))};
@@ -153,10 +179,15 @@ public:
     }
 
 private:
+    std::string rightStatement(const CourseTimeline& course) const
+    {
+        return symbolic_ ? kRightStatement : rightStatementButton(course);
+    }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
     std::mt19937_64& rng_;
+    bool symbolic_;
 };
 
 } // namespace su::test
