@@ -1,0 +1,281 @@
+// What the real program does when something it needs at start is not there: a missing
+// or unreadable asset stops it with a message naming the file, no audio device leaves it
+// silent with one line saying so, and no display sends the learner to --drive.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "app_process.h"
+#include "course_fixture.h"
+#include "platform/sdl/window.h"
+
+namespace su::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The exit status of a start without its content, as the program's help text promises.
+constexpr int kNoContentExitCode = 2;
+
+// A content folder made of links to the real one, in which single files can be taken
+// away or swapped for something else.
+class ContentMirror {
+public:
+    ContentMirror()
+    {
+        const fs::path source = SU_SOURCE_CONTENT_DIR;
+        for (const auto& entry : fs::recursive_directory_iterator(source)) {
+            const auto relative = fs::relative(entry.path(), source);
+            if (entry.is_directory()) {
+                fs::create_directories(dir_.path() / relative);
+            } else {
+                fs::create_symlink(entry.path(), dir_.path() / relative);
+            }
+        }
+        fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    }
+
+    [[nodiscard]] fs::path path(const std::string& relative = "") const
+    {
+        return relative.empty() ? dir_.path() : dir_.path() / relative;
+    }
+    void remove(const std::string& relative) const { fs::remove(path(relative)); }
+    void replace(const std::string& relative, const std::string& bytes) const
+    {
+        remove(relative);
+        std::ofstream(path(relative), std::ios::binary) << bytes;
+    }
+
+    void restore(const std::string& relative) const
+    {
+        remove(relative);
+        fs::create_symlink(fs::path(SU_SOURCE_CONTENT_DIR) / relative, path(relative));
+    }
+
+private:
+    TempDir dir_;
+};
+
+ProcessOptions withContent(const ContentMirror& content, const fs::path& dataDir,
+                           std::vector<std::string> args)
+{
+    ProcessOptions options;
+    args.insert(args.end(), {"--data-dir", dataDir.string()});
+    options.args = std::move(args);
+    options.setEnv = {{"SPANISH_UNIT1_CONTENT", content.path().string()},
+                      {"SDL_VIDEODRIVER", "dummy"},
+                      {"SDL_AUDIODRIVER", "dummy"}};
+    return options;
+}
+
+void setEnv(ProcessOptions& options, const std::string& name, const std::string& value)
+{
+    for (auto& [n, v] : options.setEnv) {
+        if (n == name) {
+            v = value;
+            return;
+        }
+    }
+    options.setEnv.emplace_back(name, value);
+}
+
+std::size_t linesWith(const std::string& text, const std::string& part)
+{
+    const auto lines = nonEmptyLines(text);
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+        return l.find(part) != std::string::npos;
+    }));
+}
+
+// Both ways of starting the program stop before anything else when the content is bad.
+void expectStopsNaming(const ContentMirror& content, const fs::path& file, ProcessOptions base = {})
+{
+    TempDir data;
+    struct Mode {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Mode modes[] = {{"drive", {"--drive"}, "state\nquit\n"},
+                          {"window", {"--exit-after-first-frame"}, ""}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        ProcessOptions options = withContent(content, data.path(), mode.args);
+        options.uid = base.uid;
+        options.gid = base.gid;
+        const ProcessResult run = runApp(options, mode.input);
+        EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
+        EXPECT_TRUE(run.lines.empty()) << "nothing may reach standard output";
+        EXPECT_EQ(nonEmptyLines(run.err).size(), 1U) << run.err;
+        EXPECT_EQ(linesWith(run.err, file.string()), 1U) << run.err;
+        EXPECT_TRUE(fs::is_empty(data.path())) << "nothing may be stored by a start that failed";
+    }
+}
+
+TEST(StartUpFailure, MissingOrUnreadableAssetStopsTheAppNamingTheFile)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const ContentMirror&, const std::string&)> spoil;
+    };
+    const auto gone = [](const ContentMirror& c, const std::string& f) { c.remove(f); };
+    const auto garbage = [](const ContentMirror& c, const std::string& f) {
+        c.replace(f, "GIF89a\x01\x02");
+    };
+    const auto empty = [](const ContentMirror& c, const std::string& f) { c.replace(f, ""); };
+    const auto folder = [](const ContentMirror& c, const std::string& f) {
+        c.remove(f);
+        fs::create_directory(c.path(f));
+    };
+    const auto cut = [](const ContentMirror& c, const std::string& f) {
+        c.replace(f, "{\"lessons\": [");
+    };
+    const Case cases[] = {
+        {"a phrase sound is missing", "sounds/hola.wav", gone},
+        {"the answer chime is missing", "sounds/right.wav", gone},
+        {"a picture is missing", "pictures/star.svg", gone},
+        {"the bold font is missing", "fonts/DejaVuSans-Bold.ttf", gone},
+        {"a sound is something else", "sounds/adios.wav", garbage},
+        {"a picture is empty", "pictures/home.svg", empty},
+        {"a font is a folder", "fonts/DejaVuSans.ttf", folder},
+        {"the course is cut short", "course.json", cut},
+        {"a layout is missing", "layout/menu.json", gone},
+        {"the asset list is missing", "assets.json", gone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentMirror content;
+        c.spoil(content, c.file);
+        expectStopsNaming(content, content.path(c.file));
+    }
+}
+
+TEST(StartUpFailure, AssetTheUserMayNotReadStopsTheAppNamingTheFile)
+{
+    ContentMirror content;
+    const std::string file = "sounds/gracias.wav";
+    std::ifstream in(fs::path(SU_SOURCE_CONTENT_DIR) / file, std::ios::binary);
+    content.replace(file, std::string(std::istreambuf_iterator<char>(in), {}));
+    fs::permissions(content.path(file), fs::perms::none);
+    ProcessOptions options;
+    if (::geteuid() == 0) {
+        // Root reads whatever it likes, so the app runs as an ordinary user.
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) {
+            GTEST_SKIP() << "there is no unprivileged user \"nobody\" to run the app as "
+                            "(create one with useradd)";
+        }
+        options.uid = nobody->pw_uid;
+        options.gid = nobody->pw_gid;
+        ProcessOptions probe = options;
+        probe.args = {"--version"};
+        if (runApp(probe).exitCode() != 0) {
+            GTEST_SKIP() << "the user \"nobody\" cannot run " << SU_APP_BINARY << " from here";
+        }
+    }
+    expectStopsNaming(content, content.path(file), options);
+}
+
+TEST(StartUpFailure, NoAudioDeviceRunsSilentlyAndSaysSoOnce)
+{
+    ContentMirror content;
+    TempDir data;
+    TempDir scriptDir;
+    // Three wrong answers and a right one: four sounds that have no device to play on.
+    const fs::path script = scriptDir.path() / "lesson.txt";
+    std::ofstream(script) << "tap startButton\ntap infoMessage1.msgBackLayer\n"
+                             "tap nextButton\ntap nextButton\ntap nextButton\ntap nextToButton\n"
+                             "tap answer2Button\ntap answer3Button\ntap answer4Button\n"
+                             "tap answer1Button\nquit\n";
+    ProcessOptions options = withContent(content, data.path(), {});
+    setEnv(options, "SPANISH_UNIT1_SCRIPT", script.string());
+    setEnv(options, "SDL_AUDIODRIVER", "no-such-audio-driver");
+    const ProcessResult run = runApp(options);
+    EXPECT_EQ(run.exitCode(), 0) << run.err;
+    EXPECT_EQ(linesWith(run.err, "audio"), 1U) << run.err;
+    EXPECT_EQ(linesWith(run.err, "no audio device"), 1U) << run.err;
+    EXPECT_EQ(linesWith(run.err, "running silently"), 1U) << run.err;
+    // The lesson went on without sound: the three wrong answers were counted.
+    std::ifstream store(data.path() / (std::string(kStoreName) + ".store.json"));
+    const std::string stored(std::istreambuf_iterator<char>(store), {});
+    EXPECT_NE(stored.find("\"E1Wrong\": 3"), std::string::npos) << stored;
+}
+
+TEST(StartUpFailure, NoDisplaySaysSoAndPointsToDrive)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> set;
+        std::vector<std::string> unset;
+    };
+    const Case cases[] = {
+        {"a video driver that does not exist", {{"SDL_VIDEODRIVER", "no-such-video-driver"}}, {}},
+        {"no display server to talk to",
+         {},
+         {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.set.empty() && fs::exists("/dev/dri")) {
+            std::cout << "[ startup ] skipping \"" << c.what
+                      << "\": this machine may drive a screen without a display server\n";
+            continue;
+        }
+        TempDir data;
+        ProcessOptions options;
+        options.args = {"--data-dir", data.path().string()};
+        options.setEnv = c.set;
+        options.unsetEnv = c.unset;
+        const ProcessResult run = runApp(options);
+        EXPECT_EQ(run.exitCode(), kNoDisplayExitCode) << run.err;
+        EXPECT_TRUE(run.lines.empty());
+        EXPECT_EQ(linesWith(run.err, "no display"), 1U) << run.err;
+        EXPECT_EQ(linesWith(run.err, "--drive"), 1U) << run.err;
+    }
+}
+
+TEST(StartUpFailure, DamagedAssetsFoundLaterAreReportedOnceAndTheAppGoesOn)
+{
+    ContentMirror content;
+    // Each passes the check at start by its first bytes and fails only when decoded.
+    content.replace("pictures/splash.svg", "<svg this is not a picture");
+    TempDir data;
+    TempDir scriptDir;
+
+    // The first frame shows the splash. The system's SVG decoder keeps 16 bytes of every
+    // picture it fails to decode until the process ends; that is not the app's to free.
+    ProcessOptions firstFrame = withContent(content, data.path(), {"--exit-after-first-frame"});
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setEnv(firstFrame, "ASAN_OPTIONS",
+           std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+    const ProcessResult first = runApp(firstFrame);
+    EXPECT_EQ(first.exitCode(), 0) << first.err;
+    EXPECT_EQ(linesWith(first.err, "splash"), 1U) << first.err;
+
+    // Two wrong answers play the wrong chime twice.
+    content.restore("pictures/splash.svg");
+    content.replace("sounds/wrong.wav", std::string("RIFF\x04\x00\x00\x00junk", 12));
+    const fs::path script = scriptDir.path() / "lesson.txt";
+    std::ofstream(script) << "tap startButton\ntap infoMessage1.msgBackLayer\n"
+                             "tap nextButton\ntap nextButton\ntap nextButton\ntap nextToButton\n"
+                             "tap answer2Button\ntap answer3Button\nquit\n";
+    ProcessOptions options = withContent(content, data.path(), {});
+    setEnv(options, "SPANISH_UNIT1_SCRIPT", script.string());
+    const ProcessResult lesson = runApp(options);
+    EXPECT_EQ(lesson.exitCode(), 0) << lesson.err;
+    EXPECT_EQ(linesWith(lesson.err, "sound wrong"), 1U) << lesson.err;
+}
+
+} // namespace
+} // namespace su::test
