@@ -1,0 +1,59 @@
+// The main menu's reading of a score file and of the stored selection, on any bytes: the
+// fields put back together give the text again, every field rates into one of the six
+// bands, and every stored selection picks one of the five tiles.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "lesson/rating.h"
+#include "shell/main_menu.h"
+
+namespace {
+
+void mustHold(bool condition)
+{
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+bool isTile(int n)
+{
+    return n >= 1 && n <= 5;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const auto fields = su::splitScoreText(text);
+    std::string joined;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        joined += (i == 0 ? "" : "|") + fields[i];
+    }
+    mustHold(joined == text);
+    mustHold(fields.size() ==
+             static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) + 1);
+
+    for (const auto& field : fields) {
+        const su::Rating rating = su::rateEffectiveness(su::scoreFieldToInt(field));
+        mustHold(rating.band >= 1 && rating.band <= 6);
+        mustHold(rating.starLevel >= 1 && rating.starLevel <= 5);
+        mustHold(rating.band == su::ratingBandFor(rating.percentage));
+        mustHold(!rating.message.empty());
+    }
+
+    mustHold(isTile(su::restoredSelection(su::StoreValue{text})));
+    mustHold(isTile(su::restoredSelection(su::StoreValue{size % 2 == 0})));
+    if (size >= sizeof(double)) {
+        double number = 0;
+        std::memcpy(&number, data, sizeof number);
+        mustHold(isTile(su::restoredSelection(su::StoreValue{number})));
+    }
+    mustHold(su::restoredSelection(std::nullopt) == 1);
+    return 0;
+}
