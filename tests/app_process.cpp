@@ -1,14 +1,18 @@
 #include "app_process.h"
 
+#include "course_fixture.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,8 @@ extern char** environ;
 
 namespace su::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<std::string> childEnvironment(const ProcessOptions& options)
 {
@@ -274,6 +280,31 @@ ProcessResult runDrive(const std::string& dataDir, const std::vector<std::string
     }
     input += "quit\n";
     return runApp(options, input);
+}
+
+std::string runAsOrdinaryUser(ProcessOptions& options)
+{
+    if (::geteuid() != 0) {
+        return "";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        return "there is no unprivileged user \"nobody\" to run the app as (create one with "
+               "useradd)";
+    }
+    ProcessOptions probe;
+    probe.uid = nobody->pw_uid;
+    probe.gid = nobody->pw_gid;
+    // The user must be able to start the program and read its content from where it lies.
+    const TempDir data;
+    const ProcessResult run = runDrive(data.path().string(), {}, probe);
+    if (run.exitCode() != 0) {
+        return "the user \"nobody\" cannot run " + std::string(SU_APP_BINARY) +
+               " with its content from here (exit " + std::to_string(run.exitCode()) + ")";
+    }
+    options.uid = probe.uid;
+    options.gid = probe.gid;
+    return "";
 }
 
 std::vector<std::string> nonEmptyLines(const std::string& text)

@@ -89,6 +89,11 @@ ProcessResult runApp(const ProcessOptions& options, const std::string& input = "
 ProcessResult runDrive(const std::string& dataDir, const std::vector<std::string>& commands,
                        ProcessOptions options = {});
 
+// Makes `options` run the program as an ordinary user when the test runs as root, who
+// reads and writes whatever it likes. Returns why that cannot be done here, or "" when
+// it is done (or not needed).
+std::string runAsOrdinaryUser(ProcessOptions& options);
+
 // The lines of `text` that are not empty.
 std::vector<std::string> nonEmptyLines(const std::string& text);
 

@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -492,6 +493,36 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrashTest, ::testing::Range(0, kShards));
+
+TEST(KilledWrites, OnlyTheTemporariesOfCopiesThatAreGoneAreClearedAtStart)
+{
+    // A process id that is certainly free: a child that has ended and been waited for.
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const auto temporary = [](const char* target, pid_t pid) {
+        return std::string(".") + target + ".spanish-unit1-tmp-" + std::to_string(pid) + "-3";
+    };
+    TempDir dir;
+    const std::string left = temporary("dataqvt-001-l1.txt", gone);
+    const std::string running = temporary("zeqLearnApp.store.json", ::getppid());
+    const std::string others[] = {running, ".notes.txt.tmp-" + std::to_string(gone) + "-1",
+                                  "dataqvt-001-l2.txt"};
+    for (const auto& name : {left, others[0], others[1], others[2]}) {
+        std::ofstream(dir.path() / name) << "x";
+    }
+    fs::create_directory(dir.path() / temporary("dataqvt-001-l3.txt", gone));
+    Scheduler scheduler;
+    DirectoryStorage storage(dir.path(), scheduler);
+    EXPECT_FALSE(fs::exists(dir.path() / left));
+    for (const auto& name : others) {
+        EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path() / temporary("dataqvt-001-l3.txt", gone)));
+}
 
 } // namespace
 } // namespace su::test

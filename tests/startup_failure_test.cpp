@@ -10,7 +10,6 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "app_process.h"
@@ -169,20 +168,8 @@ TEST(StartUpFailure, AssetTheUserMayNotReadStopsTheAppNamingTheFile)
     content.replace(file, std::string(std::istreambuf_iterator<char>(in), {}));
     fs::permissions(content.path(file), fs::perms::none);
     ProcessOptions options;
-    if (::geteuid() == 0) {
-        // Root reads whatever it likes, so the app runs as an ordinary user.
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr) {
-            GTEST_SKIP() << "there is no unprivileged user \"nobody\" to run the app as "
-                            "(create one with useradd)";
-        }
-        options.uid = nobody->pw_uid;
-        options.gid = nobody->pw_gid;
-        ProcessOptions probe = options;
-        probe.args = {"--version"};
-        if (runApp(probe).exitCode() != 0) {
-            GTEST_SKIP() << "the user \"nobody\" cannot run " << SU_APP_BINARY << " from here";
-        }
+    if (const std::string why = runAsOrdinaryUser(options); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     expectStopsNaming(content, content.path(file), options);
 }

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <pwd.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -221,22 +220,8 @@ TEST_F(StorageFailure, DirectoryTheLearnerMayNotWrite)
 {
     storeLesson2Score();
     ProcessOptions options;
-    if (::geteuid() == 0) {
-        // Root writes wherever it likes, so the app runs as an ordinary user.
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr) {
-            GTEST_SKIP() << "there is no unprivileged user \"nobody\" to run the app as "
-                            "(create one with useradd)";
-        }
-        options.uid = nobody->pw_uid;
-        options.gid = nobody->pw_gid;
-        ProcessOptions probe = options;
-        probe.args = {"--version"};
-        const ProcessResult version = runApp(probe);
-        if (version.exitCode() != 0) {
-            GTEST_SKIP() << "the user \"nobody\" cannot run " << SU_APP_BINARY
-                         << " from here (exit " << version.exitCode() << ")";
-        }
+    if (const std::string why = runAsOrdinaryUser(options); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     fs::permissions(dataDir_, fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |

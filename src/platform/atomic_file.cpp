@@ -18,10 +18,14 @@ namespace {
 // their temporary names apart, and the process id keeps two running copies apart.
 std::atomic<unsigned long long> tempCounter{0};
 
+// Marks the app's own temporary files, so that clearing up after a killed copy of the app
+// never touches a file of anyone else's in the same directory.
+constexpr std::string_view kTemporaryMarker = ".spanish-unit1-tmp-";
+
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target)
 {
     const unsigned long long n = ++tempCounter;
-    std::string name = "." + target.filename().string() + ".tmp-" +
+    std::string name = "." + target.filename().string() + std::string(kTemporaryMarker) +
                        std::to_string(static_cast<long long>(::getpid())) + "-" + std::to_string(n);
     return target.parent_path() / name;
 }
@@ -30,11 +34,11 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target)
 // name.
 std::optional<pid_t> writerOf(const std::string& name)
 {
-    const auto at = name.rfind(".tmp-");
+    const auto at = name.rfind(kTemporaryMarker);
     if (name.empty() || name.front() != '.' || at == std::string::npos || at == 0) {
         return std::nullopt;
     }
-    const std::string rest = name.substr(at + 5);
+    const std::string rest = name.substr(at + kTemporaryMarker.size());
     const auto dash = rest.find('-');
     const auto digits = [](const std::string& s) {
         return !s.empty() && s.size() < 19 &&
@@ -187,7 +191,8 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& dir)
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const auto pid = writerOf(it->path().filename().string());
-        if (!pid || *pid == ::getpid() || *pid <= 0) {
+        std::error_code typeError;
+        if (!pid || *pid == ::getpid() || *pid <= 0 || !it->is_regular_file(typeError)) {
             continue;
         }
         if (::kill(*pid, 0) == 0 || errno != ESRCH) {
