@@ -36,10 +36,11 @@ const su::CourseContent& content()
     return loaded;
 }
 
-// One data directory for the whole run, emptied before each input.
-const std::filesystem::path& dataDir()
-{
-    static const std::filesystem::path dir = [] {
+// One data directory for the whole run, emptied before each input and removed at exit.
+class DataDir {
+public:
+    DataDir()
+    {
         const std::filesystem::path shm = "/dev/shm";
         const auto root =
             ::access(shm.c_str(), W_OK) == 0 ? shm : std::filesystem::temp_directory_path();
@@ -47,9 +48,23 @@ const std::filesystem::path& dataDir()
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+        path = pattern;
+    }
+    ~DataDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+
+    std::filesystem::path path;
+};
+
+const std::filesystem::path& dataDir()
+{
+    static const DataDir dir;
+    return dir.path;
 }
 
 void mustHold(bool condition)
