@@ -9,7 +9,9 @@
 // run in this process on a copy of the data directory, with every write recorded in order.
 //
 // SU_CRASH_KILLS sets the number of kills over all shards (500 unless set); SU_CRASH_SEED
-// replays the kill timings and scripts of a failing run.
+// replays the scripts and the kill delays of a failing run (where a delay lands in the
+// program's work still depends on the machine's speed).
+
 
 #include <chrono>
 #include <cstdlib>
