@@ -12,7 +12,6 @@
 // replays the scripts and the kill delays of a failing run (where a delay lands in the
 // program's work still depends on the machine's speed).
 
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
