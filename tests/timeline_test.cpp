@@ -622,3 +622,46 @@ TEST_F(Timeline, DelayedJumpActsOnceAtItsDelayAndOnlyTheFirstOfTwoTakesEffect)
 
 } // namespace
 } // namespace su::test
+
+namespace su {
+namespace {
+
+// A display-frame client that takes part only while it is asked to.
+class CountingClient : public DisplayFrameClient {
+public:
+    void onDisplayFrame() override { ++frames; }
+    [[nodiscard]] bool wantsDisplayFrames() const override { return wanted; }
+    int frames = 0;
+    bool wanted = false;
+};
+
+TEST(IdleFrames, ALongWaitPassesOverFramesNobodyNeedsButKeepsTimersAndNeededFrames)
+{
+    Scheduler scheduler(60);
+    CountingClient client;
+    scheduler.addDisplayFrameClient(&client);
+    Timer start(scheduler, 1'000'000, 1); // a million seconds in
+    Timer stop(scheduler, 1'000'500, 1);
+    std::vector<std::int64_t> ticks;
+    start.tick.add("start", [&](TimerEvent&) {
+        ticks.push_back(scheduler.nowMs());
+        client.wanted = true;
+    });
+    stop.tick.add("stop", [&](TimerEvent&) {
+        ticks.push_back(scheduler.nowMs());
+        client.wanted = false;
+    });
+    start.start();
+    stop.start();
+
+    scheduler.runUntil(TimeUs{2'000'000} * 1'000'000); // a wait of about 23 days
+
+    EXPECT_EQ(ticks, (std::vector<std::int64_t>{1'000'000, 1'000'500}));
+    // Only the half second in which the client took part ran frames for it: 30 at 60 fps.
+    EXPECT_EQ(client.frames, 30);
+    EXPECT_EQ(scheduler.nowMs(), 2'000'000'000);
+    scheduler.removeDisplayFrameClient(&client);
+}
+
+} // namespace
+} // namespace su

@@ -135,9 +135,11 @@ void Scheduler::runPosted()
 
 bool Scheduler::wantsDisplayFrames() const
 {
-    if (alwaysFrames_) {
-        return true;
-    }
+    return alwaysFrames_ || framesNeeded();
+}
+
+bool Scheduler::framesNeeded() const
+{
     for (const auto& [id, tween] : tweens_) {
         if (tween->running()) {
             return true;
@@ -242,6 +244,27 @@ void Scheduler::runUntil(TimeUs t)
             }
             // The handlers may stop, restart or destroy the timer: nothing touches it after.
             timer->tick.dispatch(e);
+            continue;
+        }
+        if (alwaysFrames_ && !framesNeeded()) {
+            // Nothing takes part in these frames: pass over them at once, up to the next
+            // timer or the end of the wait, so that a long wait costs no more than a short
+            // one. A frame due together with the timer still comes after it.
+            const TimeUs bound = timer != nullptr ? std::min(timer->due_, t + 1) : t + 1;
+            const std::uint64_t before = frameIndex_;
+            auto index = static_cast<std::uint64_t>(
+                std::max<TimeUs>((bound - frameOrigin_) * fps_ / 1000000, 0));
+            while (frameTime(index) < bound) {
+                ++index;
+            }
+            while (index > before && frameTime(index - 1) >= bound) {
+                --index;
+            }
+            frameIndex_ = std::max(index, before);
+            frameCount_ += frameIndex_ - before;
+            if (frameIndex_ != before) {
+                now_ = std::max(now_, frameTime(frameIndex_ - 1));
+            }
             continue;
         }
         now_ = std::max(now_, *frameDue);

@@ -133,6 +133,8 @@ private:
     void unregisterTween(std::uint64_t id);
     [[nodiscard]] TimeUs frameTime(std::uint64_t index) const;
     [[nodiscard]] std::optional<TimeUs> nextFrameDue() const;
+    // Whether a display frame would do anything: a tween runs or a client wants frames.
+    [[nodiscard]] bool framesNeeded() const;
     void displayFrame();
     Timer* earliestTimer(TimeUs limit) const;
 
