@@ -21,16 +21,16 @@ constexpr TimeUs kMs = 1000;
 
 InstanceSpec span(const std::string& name, int first, int last)
 {
-    InstanceSpec spec;
-    spec.name = name;
-    spec.type = NodeType::Button;
-    spec.firstFrame = first;
-    spec.lastFrame = last;
-    spec.x = 10;
-    spec.y = 20;
-    spec.width = 50;
-    spec.height = 30;
-    return spec;
+    InstanceSpec placement;
+    placement.name = name;
+    placement.type = NodeType::Button;
+    placement.firstFrame = first;
+    placement.lastFrame = last;
+    placement.x = 10;
+    placement.y = 20;
+    placement.width = 50;
+    placement.height = 30;
+    return placement;
 }
 
 std::vector<std::string> stageNames(DisplayObject& root)

@@ -138,18 +138,18 @@ void addGlossaryList(const json& glossary, const json& list, const LayoutReader&
             subs["english"] = e.at("english").get<std::string>();
             subs["picture"] = e.at("picture").get<std::string>();
             for (const auto& part : list.at("parts")) {
-                InstanceSpec spec = reader.readInstance(part, 0, subs);
-                spec.x += paged ? kStageWidth * page : 0;
-                spec.y +=
+                InstanceSpec placement = reader.readInstance(part, 0, subs);
+                placement.x += paged ? kStageWidth * page : 0;
+                placement.y +=
                     paged ? top + rowHeight * row : list.value("top", 100.0) + rowHeight * row;
                 if (holder != nullptr) {
-                    spec.firstFrame = holder->firstFrame;
-                    spec.lastFrame = holder->lastFrame;
-                    holder->children.push_back(std::move(spec));
+                    placement.firstFrame = holder->firstFrame;
+                    placement.lastFrame = holder->lastFrame;
+                    holder->children.push_back(std::move(placement));
                 } else {
-                    spec.firstFrame = list.at("frames").at(0).get<int>();
-                    spec.lastFrame = list.at("frames").at(1).get<int>();
-                    topLevel.push_back(std::move(spec));
+                    placement.firstFrame = list.at("frames").at(0).get<int>();
+                    placement.lastFrame = list.at("frames").at(1).get<int>();
+                    topLevel.push_back(std::move(placement));
                 }
             }
             ++row;
@@ -180,9 +180,9 @@ void checkAsset(const std::string& file, const std::vector<std::string>& signatu
     throw std::runtime_error(std::string("is not ") + kind);
 }
 
-InstanceSpec* findSpec(std::vector<InstanceSpec>& specs, const std::string& name)
+InstanceSpec* findSpec(std::vector<InstanceSpec>& placements, const std::string& name)
 {
-    for (auto& s : specs) {
+    for (auto& s : placements) {
         if (s.name == name) {
             return &s;
         }

@@ -240,49 +240,49 @@ std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
 InstanceSpec LayoutReader::readInstance(const json& item, int frameShift,
                                         const Substitutions& subs) const
 {
-    InstanceSpec spec;
-    spec.name = substitute(item.value("name", std::string{}), subs);
+    InstanceSpec placement;
+    placement.name = substitute(item.value("name", std::string{}), subs);
     try {
-        spec.type = readType(item.value("type", std::string("clip")));
-        spec.className = item.value("class", std::string{});
+        placement.type = readType(item.value("type", std::string("clip")));
+        placement.className = item.value("class", std::string{});
         if (item.contains("frames")) {
             const auto& f = item["frames"];
-            spec.firstFrame = f.at(0).get<int>() + frameShift;
-            spec.lastFrame = f.at(1).get<int>() + frameShift;
+            placement.firstFrame = f.at(0).get<int>() + frameShift;
+            placement.lastFrame = f.at(1).get<int>() + frameShift;
         }
         if (item.contains("rect")) {
             const auto& r = item["rect"];
-            spec.x = r.at(0).get<double>();
-            spec.y = r.at(1).get<double>();
-            spec.width = r.at(2).get<double>();
-            spec.height = r.at(3).get<double>();
+            placement.x = r.at(0).get<double>();
+            placement.y = r.at(1).get<double>();
+            placement.width = r.at(2).get<double>();
+            placement.height = r.at(3).get<double>();
         }
-        spec.alpha = item.value("alpha", 1.0);
-        spec.visible = item.value("visible", true);
-        spec.look = readLook(item, subs);
-        spec.text = substitute(item.value("text", std::string{}), subs);
+        placement.alpha = item.value("alpha", 1.0);
+        placement.visible = item.value("visible", true);
+        placement.look = readLook(item, subs);
+        placement.text = substitute(item.value("text", std::string{}), subs);
         if (item.contains("format")) {
-            spec.format = readFormat(item["format"], spec.format);
+            placement.format = readFormat(item["format"], placement.format);
         }
-        spec.selected = item.value("selected", false);
-        spec.label = substitute(item.value("label", std::string{}), subs);
+        placement.selected = item.value("selected", false);
+        placement.label = substitute(item.value("label", std::string{}), subs);
         if (item.contains("labelFormat")) {
-            spec.labelFormat = readFormat(item["labelFormat"], spec.labelFormat);
+            placement.labelFormat = readFormat(item["labelFormat"], placement.labelFormat);
         }
         if (item.contains("children")) {
             for (const auto& c : item["children"]) {
                 InstanceSpec child = readInstance(c, 0, subs);
-                child.firstFrame = spec.firstFrame;
-                child.lastFrame = spec.lastFrame;
-                spec.children.push_back(std::move(child));
+                child.firstFrame = placement.firstFrame;
+                child.lastFrame = placement.lastFrame;
+                placement.children.push_back(std::move(child));
             }
         }
     } catch (const json::exception& e) {
-        throw std::runtime_error("instance \"" + spec.name + "\": " + e.what());
+        throw std::runtime_error("instance \"" + placement.name + "\": " + e.what());
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error("instance \"" + spec.name + "\": " + e.what());
+        throw std::runtime_error("instance \"" + placement.name + "\": " + e.what());
     }
-    return spec;
+    return placement;
 }
 
 } // namespace su

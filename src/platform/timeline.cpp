@@ -4,23 +4,23 @@
 
 namespace su {
 
-std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& spec)
+std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& placement)
 {
-    auto obj = std::make_shared<DisplayObject>(spec.type, spec.name);
-    obj->className = spec.className;
-    obj->x = spec.x;
-    obj->y = spec.y;
-    obj->width = spec.width;
-    obj->height = spec.height;
-    obj->alpha = spec.alpha;
-    obj->visible = spec.visible;
-    obj->look = spec.look;
-    obj->text = spec.text;
-    obj->format = spec.format;
-    obj->selected = spec.selected;
-    obj->label = spec.label;
-    obj->labelFormat = spec.labelFormat;
-    for (const auto& c : spec.children) {
+    auto obj = std::make_shared<DisplayObject>(placement.type, placement.name);
+    obj->className = placement.className;
+    obj->x = placement.x;
+    obj->y = placement.y;
+    obj->width = placement.width;
+    obj->height = placement.height;
+    obj->alpha = placement.alpha;
+    obj->visible = placement.visible;
+    obj->look = placement.look;
+    obj->text = placement.text;
+    obj->format = placement.format;
+    obj->selected = placement.selected;
+    obj->label = placement.label;
+    obj->labelFormat = placement.labelFormat;
+    for (const auto& c : placement.children) {
         obj->addChild(instantiate(c));
     }
     return obj;
@@ -106,7 +106,7 @@ void DisplayTimeline::enter(int target)
     delayed_.clear();
 
     for (auto it = live_.begin(); it != live_.end();) {
-        if (!specs_[it->first].holds(target)) {
+        if (!placements_[it->first].holds(target)) {
             root_->removeChild(it->second.get());
             it = live_.erase(it);
         } else {
@@ -115,12 +115,13 @@ void DisplayTimeline::enter(int target)
     }
 
     std::vector<std::shared_ptr<DisplayObject>> created;
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
-        const auto& spec = specs_[i];
-        if (!spec.holds(target) || (left != 0 && spec.holds(left) && live_.count(i) != 0)) {
+    for (std::size_t i = 0; i < placements_.size(); ++i) {
+        const auto& placement = placements_[i];
+        if (!placement.holds(target) ||
+            (left != 0 && placement.holds(left) && live_.count(i) != 0)) {
             continue;
         }
-        auto obj = instantiate(spec);
+        auto obj = instantiate(placement);
         // Drawing order follows the authored order of the instances.
         std::size_t index = 0;
         for (const auto& [j, other] : live_) {

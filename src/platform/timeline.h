@@ -38,7 +38,7 @@ struct InstanceSpec {
     [[nodiscard]] bool holds(int frame) const { return frame >= firstFrame && frame <= lastFrame; }
 };
 
-std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& spec);
+std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& placement);
 
 class DisplayTimeline : public DisplayFrameClient {
 public:
@@ -54,13 +54,13 @@ public:
     [[nodiscard]] std::optional<std::string> currentLabel() const;
     [[nodiscard]] std::optional<int> frameOfLabel(const std::string& label) const;
     [[nodiscard]] bool hasScript(int frame) const { return scripts_.count(frame) != 0; }
-    [[nodiscard]] const std::vector<InstanceSpec>& instances() const { return specs_; }
+    [[nodiscard]] const std::vector<InstanceSpec>& instances() const { return placements_; }
     [[nodiscard]] const std::map<std::string, int>& labels() const { return labels_; }
 
     // Authoring.
     void addLabel(const std::string& label, int frame) { labels_[label] = frame; }
     void addFrameScript(int frame, std::function<void()> script);
-    void addInstance(InstanceSpec spec) { specs_.push_back(std::move(spec)); }
+    void addInstance(InstanceSpec placement) { placements_.push_back(std::move(placement)); }
     // Runs for every instance (and each of its descendants) that the timeline creates,
     // before the frame script: the first-frame script of an authored clip class.
     void setInstanceCreatedHook(std::function<void(DisplayObject&)> hook)
@@ -97,8 +97,8 @@ private:
     std::shared_ptr<DisplayObject> root_;
     std::map<int, std::function<void()>> scripts_;
     std::map<std::string, int> labels_;
-    std::vector<InstanceSpec> specs_;
-    // Live instances by their spec index, kept in drawing order on the root.
+    std::vector<InstanceSpec> placements_;
+    // Live instances by their placement index, kept in drawing order on the root.
     std::map<std::size_t, std::shared_ptr<DisplayObject>> live_;
     std::function<void(DisplayObject&)> createdHook_;
     std::vector<std::unique_ptr<Timer>> delayed_;

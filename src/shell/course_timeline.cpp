@@ -17,8 +17,8 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     timeline_.addLabel("promoMsg", kPromoFrame);
     timeline_.addLabel("glossary", kGalleryFrame);
 
-    for (const auto& spec : content_.instances) {
-        timeline_.addInstance(spec);
+    for (const auto& placement : content_.instances) {
+        timeline_.addInstance(placement);
     }
     timeline_.setInstanceCreatedHook([this](DisplayObject& o) {
         static const std::array<std::string, 4> overlayClasses = {

@@ -23,15 +23,15 @@ constexpr int kSilentChannels = 16;
 // Reads a WAV file and converts it to the device's format; false when it does not decode.
 bool decodeWav(const std::filesystem::path& path, std::vector<std::uint8_t>& out)
 {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wavFormat;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (SDL_LoadWAV(path.c_str(), &spec, &buf, &len) == nullptr) {
+    if (SDL_LoadWAV(path.c_str(), &wavFormat, &buf, &len) == nullptr) {
         return false;
     }
     SDL_AudioCVT cvt;
-    const int needed =
-        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, kFormat, kChannels, kRate);
+    const int needed = SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq,
+                                         kFormat, kChannels, kRate);
     bool ok = needed >= 0;
     if (needed == 0) {
         out.assign(buf, buf + len);
