@@ -6,9 +6,16 @@
 namespace su {
 
 HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
-                                 std::uint64_t seed)
-    : audio(scheduler), random(seed), keys(app), content_(content), dataDir_(std::move(dataDir))
+                                 std::uint64_t seed, StorageMaker makeStorage)
+    : audio(scheduler), random(seed), keys(app), content_(content), dataDir_(std::move(dataDir)),
+      makeStorage_(std::move(makeStorage))
 {
+    if (!makeStorage_) {
+        makeStorage_ = [](const std::filesystem::path& dir, Scheduler& clock) {
+            return SessionStorage{std::make_unique<DirectoryStorage>(dir, clock),
+                                  std::make_unique<FileSharedObjectStore>(dir)};
+        };
+    }
     audio.known = content_.catalogue.soundAssets();
 }
 
@@ -19,8 +26,9 @@ HeadlessSession::~HeadlessSession()
 
 void HeadlessSession::build()
 {
-    storage_ = std::make_unique<DirectoryStorage>(dataDir_, scheduler);
-    store_ = std::make_unique<FileSharedObjectStore>(dataDir_);
+    auto made = makeStorage_(dataDir_, scheduler);
+    storage_ = std::move(made.files);
+    store_ = std::move(made.store);
     platform_ = std::make_unique<Platform>(
         Platform{scheduler, audio, random, keys, gestures, app, links, text, *storage_, *store_});
     course_ = std::make_unique<CourseTimeline>(*platform_, content_);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "content/course_content.h"
@@ -16,10 +17,19 @@
 
 namespace su {
 
+// The storage of one launch of the app: its files and its shared-object store.
+struct SessionStorage {
+    std::unique_ptr<StorageDir> files;
+    std::unique_ptr<SharedObjectStore> store;
+};
+// Makes the storage anew for each launch; by default the real directory and store.
+using StorageMaker =
+    std::function<SessionStorage(const std::filesystem::path& dataDir, Scheduler& scheduler)>;
+
 class HeadlessSession {
 public:
-    HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
-                    std::uint64_t seed);
+    HeadlessSession(const CourseContent& content, std::filesystem::path dataDir, std::uint64_t seed,
+                    StorageMaker makeStorage = {});
     ~HeadlessSession();
 
     // Constructs the app and lets it reach the main menu: frame 1's script runs and the
@@ -54,8 +64,9 @@ private:
 
     const CourseContent& content_;
     std::filesystem::path dataDir_;
-    std::unique_ptr<DirectoryStorage> storage_;
-    std::unique_ptr<FileSharedObjectStore> store_;
+    StorageMaker makeStorage_;
+    std::unique_ptr<StorageDir> storage_;
+    std::unique_ptr<SharedObjectStore> store_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<CourseTimeline> course_;
 };

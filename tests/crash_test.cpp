@@ -207,16 +207,17 @@ private:
     std::map<std::string, std::unique_ptr<RecordingObject>> objects_;
 };
 
-// Built and launched as the drive mode's session is, and driven by the same commands.
+// The drive mode's session on storage that logs every write, driven by the same commands.
 class ModelApp {
 public:
     ModelApp(const fs::path& dir, std::uint64_t seed)
-        : audio(scheduler), random(seed), keys(app), dir_(dir)
+        : session(courseContent(), dir, seed, [this](const fs::path& d, Scheduler& clock) {
+              return SessionStorage{std::make_unique<RecordingStorage>(d, clock, log),
+                                    std::make_unique<RecordingStore>(d, log)};
+          })
     {
-        audio.known = courseContent().catalogue.soundAssets();
-        launch();
+        session.launch();
     }
-    ~ModelApp() { course.reset(); }
 
     void run(const std::string& command)
     {
@@ -225,65 +226,23 @@ public:
         std::string arg;
         words >> verb >> arg;
         if (verb == "restart") {
-            restart();
-        } else if (!app.exited() && verb == "tap") {
-            if (auto* node = course->root().find(arg); node != nullptr && node->visibleOnStage()) {
+            session.restart();
+        } else if (!session.exited() && verb == "tap") {
+            if (auto* node = session.root().find(arg); node != nullptr && node->visibleOnStage()) {
                 node->tap();
             }
-        } else if (!app.exited() && verb == "key") {
-            keys.deliverKeyDown(kBackKeyCode);
-            keys.deliverKeyUp(kBackKeyCode);
-        } else if (!app.exited() && verb == "wait") {
-            scheduler.runUntil(scheduler.now() + std::stoll(arg) * 1000);
+        } else if (!session.exited() && verb == "key") {
+            session.keys.deliverKeyDown(kBackKeyCode);
+            session.keys.deliverKeyUp(kBackKeyCode);
+        } else if (!session.exited() && verb == "wait") {
+            session.wait(std::stoll(arg));
         }
-        scheduler.runPosted();
+        session.scheduler.runPosted();
         ++log.command;
     }
 
-    WriteLog log;
-    Scheduler scheduler;
-    RecordingAudio audio;
-    SeededRandom random;
-    FlagAppControl app;
-    KeyEvents keys;
-    Gestures gestures;
-    RecordingLinks links;
-    HeadlessText text;
-    std::unique_ptr<CourseTimeline> course;
-
-private:
-    void launch()
-    {
-        storage_ = std::make_unique<RecordingStorage>(dir_, scheduler, log);
-        store_ = std::make_unique<RecordingStore>(dir_, log);
-        platform_ = std::make_unique<Platform>(Platform{scheduler, audio, random, keys, gestures,
-                                                        app, links, text, *storage_, *store_});
-        course = std::make_unique<CourseTimeline>(*platform_, courseContent());
-        course->start();
-        if (scheduler.displayFrameCount() == 0) {
-            scheduler.runUntil(scheduler.now());
-        } else {
-            scheduler.runDisplayFrameNow();
-        }
-    }
-    void restart()
-    {
-        course.reset();
-        platform_.reset();
-        store_.reset();
-        storage_.reset();
-        keys.keyDown.clear();
-        keys.keyUp.clear();
-        gestures.swipe.clear();
-        gestures.setGestureMode(false);
-        app.reset();
-        launch();
-    }
-
-    fs::path dir_;
-    std::unique_ptr<RecordingStorage> storage_;
-    std::unique_ptr<RecordingStore> store_;
-    std::unique_ptr<Platform> platform_;
+    WriteLog log; // before the session, whose storage writes into it
+    HeadlessSession session;
 };
 
 // A script of commands for one life of the app, and every write it makes, in order.
@@ -301,7 +260,7 @@ Plan planLife(const DiskState& start, std::uint64_t appSeed, std::mt19937_64& rn
     CourseWalker walker(rng);
     Plan plan;
     while (plan.commands.size() < length) {
-        for (const auto& command : walker.next(*model.course, model.app.exited())) {
+        for (const auto& command : walker.next(model.session.course(), model.session.exited())) {
             model.run(command);
             plan.commands.push_back(command);
         }
