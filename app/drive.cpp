@@ -1,10 +1,6 @@
 #include "drive.h"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <sstream>
-
+#include "drive_command.h"
 #include "drive_state.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/sdl_text.h"
@@ -15,55 +11,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::int64_t kMaxWaitMs = 1'000'000'000'000; // about thirty years
-
 json failure(const std::string& what)
 {
     return json{{"ok", false}, {"error", what}};
-}
-
-std::vector<std::string> words(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) {
-        out.push_back(w);
-    }
-    return out;
-}
-
-template <typename T> std::optional<T> parseWhole(const std::string& s)
-{
-    T value{};
-    const auto* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, value);
-    if (ec != std::errc{} || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> parseCoordinate(const std::string& s)
-{
-    double value = 0;
-    const auto* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, value);
-    if (ec != std::errc{} || ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<int> parseKey(const std::string& k)
-{
-    if (k == "back") {
-        return kBackKeyCode;
-    }
-    if (k == "menu") {
-        return kMenuKeyCode;
-    }
-    return parseWhole<int>(k);
 }
 
 // How a tap target is reported: by its PATH, or, when it is an unnamed part of a named
@@ -106,77 +56,43 @@ std::string DriveSession::handle(const std::string& rawLine)
 
 json DriveSession::run(const std::string& line)
 {
-    const auto w = words(line);
-    if (w.empty()) {
-        return failure("empty command");
+    std::string error;
+    std::string word;
+    const auto command = parseDriveCommand(line, error, word);
+    // Once the app has exited, a command for it is refused before anything else is said
+    // of it.
+    if (session_.exited() && driveWordActsOnApp(word)) {
+        return failure(word + ": the app has exited");
     }
-    const std::string& cmd = w[0];
-    auto args = [&w](std::size_t n) { return w.size() == n + 1; };
-
-    if (cmd == "state") {
-        if (!args(0)) {
-            return failure("state takes no arguments");
-        }
+    if (!command) {
+        return failure(error);
+    }
+    const DriveCommand& c = *command;
+    using Verb = DriveCommand::Verb;
+    switch (c.verb) {
+    case Verb::State:
         return state();
-    }
-    if (cmd == "quit") {
-        if (!args(0)) {
-            return failure("quit takes no arguments");
-        }
+    case Verb::Quit:
         quit_ = true;
         return json{{"ok", true}};
-    }
-    if (cmd == "restart") {
-        if (!args(0)) {
-            return failure("restart takes no arguments");
-        }
+    case Verb::Restart:
         session_.restart();
         return json{{"ok", true}};
-    }
-    if (cmd == "screenshot") {
-        const auto at = line.find("screenshot");
-        std::string file = line.substr(at + 10);
-        const auto first = file.find_first_not_of(" \t");
-        file = first == std::string::npos ? "" : file.substr(first);
-        if (file.empty()) {
-            return failure("screenshot needs a file name");
-        }
-        return screenshot(file);
-    }
-
-    const bool known = cmd == "tap" || cmd == "tapat" || cmd == "key" || cmd == "keydown" ||
-                       cmd == "keyup" || cmd == "swipe" || cmd == "wait";
-    if (!known) {
-        return failure("unknown command \"" + cmd + "\"");
-    }
-    if (session_.exited()) {
-        return failure(cmd + ": the app has exited");
-    }
-
-    if (cmd == "tap") {
-        if (!args(1)) {
-            return failure("tap needs one PATH");
-        }
-        auto* node = session_.root().find(w[1]);
+    case Verb::Screenshot:
+        return screenshot(c.path);
+    case Verb::Tap: {
+        auto* node = session_.root().find(c.path);
         if (node == nullptr) {
-            return failure("tap: no instance " + w[1] + " on stage");
+            return failure("tap: no instance " + c.path + " on stage");
         }
         if (!node->visibleOnStage()) {
-            return failure("tap: " + w[1] + " is not visible");
+            return failure("tap: " + c.path + " is not visible");
         }
         node->tap();
-        return json{{"ok", true}, {"tapped", w[1]}};
+        return json{{"ok", true}, {"tapped", c.path}};
     }
-    if (cmd == "tapat") {
-        if (!args(2)) {
-            return failure("tapat needs X and Y");
-        }
-        const auto x = parseCoordinate(w[1]);
-        const auto y = parseCoordinate(w[2]);
-        if (!x || !y) {
-            return failure("tapat: X and Y must be numbers");
-        }
-        auto* hit = session_.root().hitTest(*x, *y);
+    case Verb::TapAt: {
+        auto* hit = session_.root().hitTest(c.x, c.y);
         if (hit == nullptr) {
             return json{{"ok", true}, {"tapped", nullptr}};
         }
@@ -184,53 +100,23 @@ json DriveSession::run(const std::string& line)
         hit->tap();
         return json{{"ok", true}, {"tapped", path}};
     }
-    if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
-        if (!args(1)) {
-            return failure(cmd + " needs a key: back, menu or a key code");
-        }
-        const auto code = parseKey(w[1]);
-        if (!code) {
-            return failure(cmd + ": unknown key \"" + w[1] + "\"");
-        }
-        bool prevented = false;
-        if (cmd == "key") {
-            prevented = session_.keys.deliverKeyDown(*code);
-            session_.keys.deliverKeyUp(*code);
-        } else if (cmd == "keydown") {
-            prevented = session_.keys.deliverKeyDown(*code);
-        } else {
-            prevented = session_.keys.deliverKeyUp(*code);
-        }
+    case Verb::Key: {
+        const bool prevented = session_.keys.deliverKeyDown(c.keyCode);
+        session_.keys.deliverKeyUp(c.keyCode);
         return json{{"ok", true}, {"defaultPrevented", prevented}};
     }
-    if (cmd == "swipe") {
-        if (!args(1)) {
-            return failure("swipe needs a direction: left, right, up or down");
-        }
-        const std::string& d = w[1];
-        if (d == "left") {
-            session_.gestures.deliverSwipe(-1, 0);
-        } else if (d == "right") {
-            session_.gestures.deliverSwipe(1, 0);
-        } else if (d == "up") {
-            session_.gestures.deliverSwipe(0, -1);
-        } else if (d == "down") {
-            session_.gestures.deliverSwipe(0, 1);
-        } else {
-            return failure("swipe: unknown direction \"" + d + "\"");
-        }
+    case Verb::KeyDown:
+        return json{{"ok", true}, {"defaultPrevented", session_.keys.deliverKeyDown(c.keyCode)}};
+    case Verb::KeyUp:
+        return json{{"ok", true}, {"defaultPrevented", session_.keys.deliverKeyUp(c.keyCode)}};
+    case Verb::Swipe:
+        session_.gestures.deliverSwipe(c.swipeX, c.swipeY);
         return json{{"ok", true}};
+    case Verb::Wait:
+        session_.wait(c.ms);
+        return json{{"ok", true}, {"time", session_.scheduler.nowMs()}};
     }
-    // wait
-    if (!args(1)) {
-        return failure("wait needs a number of milliseconds");
-    }
-    const auto ms = parseWhole<std::int64_t>(w[1]);
-    if (!ms || *ms < 0 || *ms > kMaxWaitMs) {
-        return failure("wait: MS must be a whole number from 0 to " + std::to_string(kMaxWaitMs));
-    }
-    session_.wait(*ms);
-    return json{{"ok", true}, {"time", session_.scheduler.nowMs()}};
+    return failure("unknown command \"" + word + "\"");
 }
 
 json DriveSession::state()

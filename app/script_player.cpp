@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <limits>
 
+#include "drive_command.h"
 #include "platform/log.h"
 
 namespace su {
@@ -12,55 +13,24 @@ namespace {
 
 constexpr const char* kScriptVariable = "SPANISH_UNIT1_SCRIPT";
 
-std::vector<std::string> words(const std::string& line)
+// The learner's commands; the others (state, restart, screenshot, tapat) make no sense
+// in a measured run.
+bool learnerCommand(const DriveCommand& c)
 {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) {
-        out.push_back(w);
+    using Verb = DriveCommand::Verb;
+    switch (c.verb) {
+    case Verb::Tap:
+    case Verb::Key:
+    case Verb::KeyDown:
+    case Verb::KeyUp:
+    case Verb::Swipe:
+    case Verb::Quit:
+        return true;
+    case Verb::Wait:
+        return c.ms <= std::numeric_limits<int>::max(); // the window's timers take an int
+    default:
+        return false;
     }
-    return out;
-}
-
-bool validWait(const std::string& ms)
-{
-    return !ms.empty() && ms.size() < 10 && ms.find_first_not_of("0123456789") == std::string::npos;
-}
-
-bool validKey(const std::string& k)
-{
-    return k == "back" || k == "menu" || validWait(k);
-}
-
-int keyCode(const std::string& k)
-{
-    if (k == "back") {
-        return kBackKeyCode;
-    }
-    if (k == "menu") {
-        return kMenuKeyCode;
-    }
-    return std::atoi(k.c_str());
-}
-
-bool known(const std::vector<std::string>& w)
-{
-    const std::string& c = w[0];
-    if (c == "quit") {
-        return w.size() == 1;
-    }
-    if (c == "wait") {
-        return w.size() == 2 && validWait(w[1]);
-    }
-    if (c == "swipe") {
-        return w.size() == 2 &&
-               (w[1] == "left" || w[1] == "right" || w[1] == "up" || w[1] == "down");
-    }
-    if (c == "key" || c == "keydown" || c == "keyup") {
-        return w.size() == 2 && validKey(w[1]);
-    }
-    return w.size() == 2 && c == "tap";
 }
 
 } // namespace
@@ -80,16 +50,19 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
     }
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        auto w = words(line);
-        if (w.empty() || w[0][0] == '#') {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
             continue;
         }
-        if (!known(w)) {
+        std::string why;
+        std::string word;
+        auto command = parseDriveCommand(line, why, word);
+        if (!command || !learnerCommand(*command)) {
             error =
                 file.string() + ":" + std::to_string(number) + ": not a script command: " + line;
             return false;
         }
-        commands_.push_back(std::move(w));
+        commands_.push_back(std::move(*command));
     }
     return true;
 }
@@ -102,47 +75,50 @@ void ScriptPlayer::start()
 void ScriptPlayer::runOn()
 {
     while (next_ < commands_.size() && !app_.exited()) {
-        const auto& w = commands_[next_++];
-        if (w[0] == "wait") {
-            wait_ = std::make_unique<Timer>(scheduler_, std::atoi(w[1].c_str()), 1);
+        const auto& c = commands_[next_++];
+        if (c.verb == DriveCommand::Verb::Wait) {
+            wait_ = std::make_unique<Timer>(scheduler_, static_cast<int>(c.ms), 1);
             // Posted, so that the next wait replaces this timer after its tick is over.
             wait_->tick.add("scriptWaitOver",
                             [this](TimerEvent&) { scheduler_.post([this] { runOn(); }); });
             wait_->start();
             return;
         }
-        carryOut(w);
+        carryOut(c);
     }
 }
 
-void ScriptPlayer::carryOut(const std::vector<std::string>& w)
+void ScriptPlayer::carryOut(const DriveCommand& c)
 {
-    const std::string& c = w[0];
-    if (c == "quit") {
+    using Verb = DriveCommand::Verb;
+    switch (c.verb) {
+    case Verb::Quit:
         errorLog("script ended on frame " + std::to_string(course_.timeline().currentFrame()));
         app_.exit();
-    } else if (c == "tap") {
-        DisplayObject* node = course_.root().find(w[1]);
-        if (node == nullptr || !node->visibleOnStage()) {
-            errorLog("script: " + w[1] + " is not showing");
-            return;
+        break;
+    case Verb::Tap:
+        if (DisplayObject* node = course_.root().find(c.path);
+            node != nullptr && node->visibleOnStage()) {
+            node->tap();
+        } else {
+            errorLog("script: " + c.path + " is not showing");
         }
-        node->tap();
-    } else if (c == "swipe") {
-        gestures_.deliverSwipe(w[1] == "left"    ? -1
-                               : w[1] == "right" ? 1
-                                                 : 0,
-                               w[1] == "up"     ? -1
-                               : w[1] == "down" ? 1
-                                                : 0);
-    } else {
-        const int code = keyCode(w[1]);
-        if (c != "keyup") {
-            keys_.deliverKeyDown(code);
+        break;
+    case Verb::Swipe:
+        gestures_.deliverSwipe(c.swipeX, c.swipeY);
+        break;
+    case Verb::Key:
+    case Verb::KeyDown:
+    case Verb::KeyUp:
+        if (c.verb != Verb::KeyUp) {
+            keys_.deliverKeyDown(c.keyCode);
         }
-        if (c != "keydown") {
-            keys_.deliverKeyUp(code);
+        if (c.verb != Verb::KeyDown) {
+            keys_.deliverKeyUp(c.keyCode);
         }
+        break;
+    default:
+        break;
     }
 }
 

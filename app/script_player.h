@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drive_command.h"
 #include "platform/platform.h"
 #include "platform/scheduler.h"
 #include "shell/course_timeline.h"
@@ -28,14 +29,14 @@ public:
 
 private:
     void runOn();
-    void carryOut(const std::vector<std::string>& words);
+    void carryOut(const DriveCommand& command);
 
     Scheduler& scheduler_;
     KeyEvents& keys_;
     Gestures& gestures_;
     AppControl& app_;
     CourseTimeline& course_;
-    std::vector<std::vector<std::string>> commands_;
+    std::vector<DriveCommand> commands_;
     std::size_t next_ = 0;
     std::unique_ptr<Timer> wait_;
 };

@@ -1,0 +1,50 @@
+#pragma once
+
+// One line of the drive protocol, read and checked. The drive mode carries the commands
+// out on the headless app; the window's script player carries out the learner's ones.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace su {
+
+inline constexpr std::int64_t kMaxWaitMs = 1'000'000'000'000; // about thirty years
+
+struct DriveCommand {
+    enum class Verb {
+        State,
+        Tap,
+        TapAt,
+        Key,
+        KeyDown,
+        KeyUp,
+        Swipe,
+        Wait,
+        Restart,
+        Screenshot,
+        Quit
+    };
+    Verb verb = Verb::State;
+    std::string word;    // the command as written: "tap", "keyup" …
+    std::string path;    // tap: the PATH; screenshot: the file
+    double x = 0, y = 0; // tapat
+    int keyCode = 0;     // key, keydown, keyup
+    int swipeX = 0;      // swipe: the horizontal and vertical offsets
+    int swipeY = 0;
+    std::int64_t ms = 0; // wait
+
+    // Whether the command acts on the running app, and so is refused once it has exited.
+    [[nodiscard]] bool actsOnApp() const;
+};
+
+// Reads one command line (without its line end). On failure gives nothing, with the
+// error the protocol answers in `error` and the command word, if there was one, in `word`.
+std::optional<DriveCommand> parseDriveCommand(const std::string& line, std::string& error,
+                                              std::string& word);
+
+// Whether a command word acts on the running app (tap, tapat, key, keydown, keyup, swipe,
+// wait).
+bool driveWordActsOnApp(const std::string& word);
+
+} // namespace su
