@@ -22,20 +22,6 @@ const CourseContent& courseContent()
     return content;
 }
 
-TempDir::TempDir()
-{
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("su-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 void CourseTest::tap(const std::string& path)
 {
     auto* node = at(path);

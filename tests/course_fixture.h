@@ -9,24 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "headless_session.h"
+#include "test_files.h"
 
 namespace su::test {
 
 // The course content, loaded once for all tests.
 const CourseContent& courseContent();
-
-// A fresh, empty data directory that is removed afterwards.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class CourseTest : public ::testing::Test {
 protected:

@@ -10,53 +10,27 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include "platform/file_shared_objects.h"
 
 namespace su {
 namespace {
+
+using test::entriesOf;
+using test::fileBytes;
+using test::putFile;
 
 namespace fs = std::filesystem;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string fileBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void putFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::set<std::string> entriesOf(const fs::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        names.insert(e.path().filename().string());
-    }
-    return names;
-}
-
 class SharedObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "su-shared-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        file_ = dir_ / "game.store.json";
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    fs::path dir_;
-    fs::path file_;
+    test::TempDir scratch_;
+    fs::path dir_ = scratch_.path();
+    fs::path file_ = dir_ / "game.store.json";
 };
 
 TEST_F(SharedObjectTest, SameNameGivesTheSameStore)

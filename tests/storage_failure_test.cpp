@@ -15,6 +15,8 @@
 #include <set>
 
 #include <gtest/gtest.h>
+
+#include "test_files.h"
 #include <nlohmann/json.hpp>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -25,6 +27,10 @@
 
 namespace su::test {
 namespace {
+
+using test::entriesOf;
+using test::fileBytes;
+using test::putFile;
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -135,17 +141,6 @@ void expectLessonSurvives(const fs::path& dataDir, const ProcessOptions& options
         EXPECT_NE(line.find(reason), std::string::npos) << line;
         EXPECT_NE(line.find(dataDir.string()), std::string::npos) << line;
     }
-}
-
-void putFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string fileBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class StorageFailure : public ::testing::Test {

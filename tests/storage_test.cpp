@@ -15,47 +15,19 @@
 #include "platform/directory_storage.h"
 #include "platform/scheduler.h"
 #include "storage/progress_files.h"
+#include "test_files.h"
 
 namespace su {
 namespace {
 
+using test::entriesOf;
+using test::fileBytes;
+using test::putFile;
+
 namespace fs = std::filesystem;
-
-std::string fileBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void putFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::set<std::string> entriesOf(const fs::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        names.insert(e.path().filename().string());
-    }
-    return names;
-}
 
 class StorageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "su-storage-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        dir_ = root_ / "progress";
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     // Writes through the storage and delivers the closed notification.
     std::optional<bool> write(DirectoryStorage& storage, const std::string& name,
                               const std::string& content)
@@ -66,8 +38,9 @@ protected:
         return outcome;
     }
 
-    fs::path root_;
-    fs::path dir_;
+    test::TempDir scratch_;
+    fs::path root_ = scratch_.path();
+    fs::path dir_ = root_ / "progress";
     Scheduler scheduler_;
 };
 
