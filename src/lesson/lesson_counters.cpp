@@ -13,6 +13,15 @@ std::int32_t CourseTimeline::storedInt(const std::string& key) const
     return storeTruthy(value) ? storeToInt(value) : 0;
 }
 
+bool CourseTimeline::storedListeningPass() const
+{
+    if (mySharedObject == nullptr) {
+        return false;
+    }
+    const auto v = mySharedObject->get("hearingFlag");
+    return v && storeToNumber(*v) == 1;
+}
+
 void CourseTimeline::storeAndFlush(const std::string& key, std::int32_t value)
 {
     if (mySharedObject == nullptr) {

@@ -27,15 +27,11 @@ std::int32_t CourseTimeline::randomNumber(std::int32_t min, std::int32_t max)
 
 void CourseTimeline::questionEntry(int lesson, int q)
 {
-    const bool storedListening = mySharedObject != nullptr && [this] {
-        const auto v = mySharedObject->get("hearingFlag");
-        return v && storeToNumber(*v) == 1;
-    }();
     if (q == 1) {
         questionStageOverlay();
         setVisible("progressBar2", false);
         setVisible("progressBar3", false);
-        setVisible(storedListening ? "progressBar3" : "progressBar2", true);
+        setVisible(storedListeningPass() ? "progressBar3" : "progressBar2", true);
         onClick("infoButton2", "infoButton2Click", [this] { infoButton2Click(); });
         skipJump = 5;
         if (hearingSkipFlag == 1) {

@@ -30,10 +30,9 @@ void CourseTimeline::readingEntry(int, int i)
         readingStageOverlay();
         skipJump = 5;
         wrongFlag = 0;
-        imgArray = {1, 2, 3, 4};
-        shuffledImgArray.clear();
-        auto order = shuffleReadingPictures([this] { return platform_.random.nextUnit(); });
+        // The shuffle takes every picture out of imgArray, in its new order.
         imgArray.clear();
+        const auto order = shuffleReadingPictures([this] { return platform_.random.nextUnit(); });
         shuffledImgArray.assign(order.begin(), order.end());
         std::string trace = "reading order:";
         for (int p : shuffledImgArray) {

@@ -15,15 +15,6 @@ std::string overlayInstance(int overlay)
     return "infoMessage" + std::to_string(overlay);
 }
 
-bool storedListeningPass(const SharedObject* store)
-{
-    if (store == nullptr) {
-        return false;
-    }
-    const auto v = store->get("hearingFlag");
-    return v && storeToNumber(*v) == 1;
-}
-
 } // namespace
 
 // The overlay clip's own first-frame script: it runs each time the clip is created.
@@ -68,7 +59,7 @@ void CourseTimeline::questionStageOverlay()
     setVisible(overlayInstance(3), false);
     HideMsg[1] = readSetting(settingName(2));
     HideMsg[2] = readSetting(settingName(3));
-    if (storedListeningPass(mySharedObject)) {
+    if (storedListeningPass()) {
         setVisible(overlayInstance(3), HideMsg[2] != "1");
     } else {
         setVisible(overlayInstance(2), HideMsg[1] != "1");
@@ -89,7 +80,7 @@ void CourseTimeline::infoButtonClick()
 
 void CourseTimeline::infoButton2Click()
 {
-    setVisible(overlayInstance(storedListeningPass(mySharedObject) ? 3 : 2), true);
+    setVisible(overlayInstance(storedListeningPass() ? 3 : 2), true);
 }
 
 void CourseTimeline::infoButton3Click()

@@ -122,6 +122,9 @@ public:
     void resetLessonCounters();
     [[nodiscard]] std::int32_t storedInt(const std::string& key) const;
     void storeAndFlush(const std::string& key, std::int32_t value);
+    // Whether the stored hearingFlag is 1: the picture quiz is in, or about to enter, its
+    // listening pass.
+    [[nodiscard]] bool storedListeningPass() const;
 
     // ---- Listen and read (lesson/listen_and_read.cpp) --------------------------------
     void listenScreenEntry(int lesson, int k);

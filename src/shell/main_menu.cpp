@@ -41,9 +41,9 @@ int restoredSelection(const std::optional<StoreValue>& stored)
     return 5;
 }
 
-std::string tilePath(int n, const char* part)
+std::string tilePath(int n, std::string_view part)
 {
-    return "part" + std::to_string(n) + "." + part;
+    return "part" + std::to_string(n) + "." + std::string(part);
 }
 
 void CourseTimeline::frame1Script()
@@ -96,7 +96,7 @@ void CourseTimeline::mainMenuEntry()
     for (int n = 1; n <= kLessonCount; ++n) {
         setVisible(tilePath(n, "starLvl0"), true);
         for (int star = 1; star <= 5; ++star) {
-            setVisible(tilePath(n, ("starLvl" + std::to_string(star)).c_str()), false);
+            setVisible(tilePath(n, "starLvl" + std::to_string(star)), false);
         }
     }
     for (int n = 1; n <= kLessonCount; ++n) {
@@ -118,7 +118,7 @@ void CourseTimeline::mainMenuEntry()
         tempIntValueH = scoreFieldToInt(fields[0]);
         const Rating rating = rateEffectiveness(tempIntValueH);
         affectPercH = rating.percentage;
-        setVisible(tilePath(n, ("starLvl" + std::to_string(rating.starLevel)).c_str()), true);
+        setVisible(tilePath(n, "starLvl" + std::to_string(rating.starLevel)), true);
         setVisible(tilePath(n, "starLvl0"), false);
     }
 
@@ -130,8 +130,8 @@ void CourseTimeline::mainMenuEntry()
     for (int n = 1; n <= kLessonCount; ++n) {
         setVisible(tilePath(n, "selectedPartArea"), false);
         const std::string button = "part" + std::to_string(n) + "Button";
-        onClick(tilePath(n, button.c_str()), button + "Click", [this, n] { partButtonClick(n); });
-        onRoll(tilePath(n, button.c_str()), button + "Over", button + "Out");
+        onClick(tilePath(n, button), button + "Click", [this, n] { partButtonClick(n); });
+        onRoll(tilePath(n, button), button + "Over", button + "Out");
     }
 
     const int selected = restoredSelection(mySharedObject->get("lessonSelected"));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -20,6 +21,6 @@ std::int32_t scoreFieldToInt(const std::string& field);
 // anything else 5.
 int restoredSelection(const std::optional<StoreValue>& stored);
 // "part<n>.<part>", the path of a part of lesson tile n.
-std::string tilePath(int n, const char* part);
+std::string tilePath(int n, std::string_view part);
 
 } // namespace su
