@@ -53,8 +53,10 @@ std::optional<Color> Color::parse(std::string_view hex)
     return Color{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
-DisplayObject::DisplayObject(NodeType t, std::string n) : type(t), name(std::move(n))
+DisplayObject::DisplayObject(NodeType t, std::string n)
 {
+    type = t;
+    name = std::move(n);
 }
 
 DisplayObject::~DisplayObject()

@@ -74,14 +74,10 @@ struct MouseEvent {
 
 struct FrameEvent {};
 
-class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
-public:
-    DisplayObject(NodeType type, std::string name);
-    ~DisplayObject();
-    DisplayObject(const DisplayObject&) = delete;
-    DisplayObject& operator=(const DisplayObject&) = delete;
-
-    NodeType type;
+// An instance as authored: what each new copy of it starts with. The logic changes these
+// on the copy it finds on stage, never on the authored instance.
+struct NodeState {
+    NodeType type = NodeType::Clip;
     std::string name;      // instance name, empty when unnamed
     std::string className; // the authored clip class, when it has behaviour of its own
     double x = 0;          // relative to the parent
@@ -100,6 +96,15 @@ public:
     bool selected = false;
     std::string label;
     TextFormat labelFormat;
+};
+
+class DisplayObject : public NodeState, public std::enable_shared_from_this<DisplayObject> {
+public:
+    DisplayObject(NodeType type, std::string name);
+    explicit DisplayObject(const NodeState& authored) : NodeState(authored) {}
+    ~DisplayObject();
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
 
     // Buttons: pressed while a press that began on it is held (drawn darker).
     bool pressed = false;

@@ -6,20 +6,7 @@ namespace su {
 
 std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& placement)
 {
-    auto obj = std::make_shared<DisplayObject>(placement.type, placement.name);
-    obj->className = placement.className;
-    obj->x = placement.x;
-    obj->y = placement.y;
-    obj->width = placement.width;
-    obj->height = placement.height;
-    obj->alpha = placement.alpha;
-    obj->visible = placement.visible;
-    obj->look = placement.look;
-    obj->text = placement.text;
-    obj->format = placement.format;
-    obj->selected = placement.selected;
-    obj->label = placement.label;
-    obj->labelFormat = placement.labelFormat;
+    auto obj = std::make_shared<DisplayObject>(static_cast<const NodeState&>(placement));
     for (const auto& c : placement.children) {
         obj->addChild(instantiate(c));
     }

@@ -17,22 +17,11 @@
 
 namespace su {
 
-// An authored instance: what the timeline creates when the playhead enters its span.
-struct InstanceSpec {
-    std::string name;
-    NodeType type = NodeType::Clip;
-    std::string className;
+// An authored instance: what the timeline creates, with its children, when the playhead
+// enters its span of frames.
+struct InstanceSpec : NodeState {
     int firstFrame = 1;
     int lastFrame = 1;
-    double x = 0, y = 0, width = 0, height = 0;
-    double alpha = 1;
-    bool visible = true;
-    std::shared_ptr<const Look> look;
-    std::string text;
-    TextFormat format;
-    bool selected = false;
-    std::string label;
-    TextFormat labelFormat;
     std::vector<InstanceSpec> children;
 
     [[nodiscard]] bool holds(int frame) const { return frame >= firstFrame && frame <= lastFrame; }
