@@ -1,9 +1,9 @@
 #include "drive.h"
 
+#include "backends/sdl/offscreen.h"
+#include "backends/sdl/sdl_text.h"
 #include "drive_command.h"
 #include "drive_state.h"
-#include "platform/sdl/offscreen.h"
-#include "platform/sdl/sdl_text.h"
 
 namespace su {
 

@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 
+#include "backends/headless/headless_platform.h"
 #include "content/course_content.h"
-#include "platform/directory_storage.h"
-#include "platform/file_shared_objects.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/scheduler.h"
+#include "runtime/scheduler.h"
 #include "shell/course_timeline.h"
+#include "storage/directory_storage.h"
+#include "storage/file_shared_objects.h"
 
 namespace su {
 

@@ -10,7 +10,7 @@
 #include "content/course_content.h"
 #include "drive.h"
 #include "headless_session.h"
-#include "platform/log.h"
+#include "runtime/log.h"
 #include "window_session.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "drive_command.h"
-#include "platform/log.h"
+#include "runtime/log.h"
 
 namespace su {
 

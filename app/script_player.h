@@ -12,7 +12,7 @@
 
 #include "drive_command.h"
 #include "platform/platform.h"
-#include "platform/scheduler.h"
+#include "runtime/scheduler.h"
 #include "shell/course_timeline.h"
 
 namespace su {

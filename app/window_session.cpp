@@ -4,15 +4,15 @@
 #include "process_clock.h"
 #include "script_player.h"
 
-#include "platform/directory_storage.h"
-#include "platform/file_shared_objects.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/log.h"
-#include "platform/sdl/link_opener.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_text.h"
-#include "platform/sdl/window.h"
+#include "backends/sdl/link_opener.h"
+#include "backends/sdl/sdl_audio.h"
+#include "backends/sdl/sdl_text.h"
+#include "backends/sdl/window.h"
+#include "platform/seeded_random.h"
+#include "runtime/log.h"
 #include "shell/course_timeline.h"
+#include "storage/directory_storage.h"
+#include "storage/file_shared_objects.h"
 
 namespace su {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/sdl/renderer.h"
-#include "platform/sdl/sdl_text.h"
+#include "backends/sdl/renderer.h"
+#include "backends/sdl/sdl_text.h"
 
 namespace su::bench {
 

@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "backends/sdl/offscreen.h"
+#include "backends/sdl/sdl_text.h"
 #include "bench_stage.h"
-#include "platform/sdl/offscreen.h"
-#include "platform/sdl/sdl_text.h"
 
 namespace su::bench {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_shared_objects.h"
+#include "storage/file_shared_objects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -29,13 +29,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app_process.h"
+#include "backends/headless/headless_platform.h"
 #include "course_fixture.h"
 #include "course_walker.h"
 #include "drive_state.h"
-#include "platform/directory_storage.h"
-#include "platform/file_shared_objects.h"
-#include "platform/headless/headless_platform.h"
 #include "shell/main_menu.h"
+#include "storage/directory_storage.h"
+#include "storage/file_shared_objects.h"
 
 namespace su::test {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/focus.h"
+#include "backends/sdl/input_mapper.h"
 #include "course_fixture.h"
 #include "lesson/catalogue.h"
 #include "lesson/reading_quiz.h"
-#include "platform/sdl/focus.h"
-#include "platform/sdl/input_mapper.h"
 
 namespace su::test {
 namespace {

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/display.h"
-#include "platform/sdl/offscreen.h"
-#include "platform/sdl/renderer.h"
-#include "platform/sdl/sdl_text.h"
+#include "backends/sdl/offscreen.h"
+#include "backends/sdl/renderer.h"
+#include "backends/sdl/sdl_text.h"
+#include "runtime/display.h"
 
 namespace fs = std::filesystem;
 using namespace su;

@@ -12,12 +12,12 @@
 #include <optional>
 #include <set>
 
-#include "platform/display.h"
+#include "backends/sdl/input_mapper.h"
+#include "backends/sdl/link_opener.h"
+#include "backends/sdl/sdl_audio.h"
 #include "platform/platform.h"
-#include "platform/scheduler.h"
-#include "platform/sdl/input_mapper.h"
-#include "platform/sdl/link_opener.h"
-#include "platform/sdl/sdl_audio.h"
+#include "runtime/display.h"
+#include "runtime/scheduler.h"
 
 namespace fs = std::filesystem;
 using namespace su;

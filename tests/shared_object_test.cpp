@@ -12,7 +12,7 @@
 
 #include "test_files.h"
 
-#include "platform/file_shared_objects.h"
+#include "storage/file_shared_objects.h"
 
 namespace su {
 namespace {

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "app_process.h"
+#include "backends/sdl/window.h"
 #include "course_fixture.h"
-#include "platform/sdl/window.h"
 
 namespace su::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "platform/directory_storage.h"
-#include "platform/scheduler.h"
+#include "runtime/scheduler.h"
+#include "storage/directory_storage.h"
 #include "storage/progress_files.h"
 #include "test_files.h"
 

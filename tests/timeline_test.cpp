@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/display.h"
-#include "platform/handlers.h"
-#include "platform/scheduler.h"
-#include "platform/timeline.h"
+#include "runtime/display.h"
+#include "runtime/handlers.h"
+#include "runtime/scheduler.h"
+#include "runtime/timeline.h"
 
 namespace su::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lesson/catalogue.h"
-#include "platform/timeline.h"
+#include "runtime/timeline.h"
 
 namespace su {
 

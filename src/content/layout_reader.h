@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/timeline.h"
+#include "runtime/timeline.h"
 
 namespace su {
 

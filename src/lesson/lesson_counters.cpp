@@ -1,4 +1,4 @@
-#include "platform/log.h"
+#include "runtime/log.h"
 #include "shell/course_timeline.h"
 
 namespace su {

@@ -1,6 +1,6 @@
 #include "lesson/listen_and_read.h"
 
-#include "platform/log.h"
+#include "runtime/log.h"
 #include "shell/course_timeline.h"
 
 namespace su {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "lesson/catalogue.h"
-#include "platform/log.h"
+#include "runtime/log.h"
 #include "shell/course_timeline.h"
 
 namespace su {

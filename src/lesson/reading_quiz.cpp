@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/log.h"
+#include "runtime/log.h"
 #include "shell/course_timeline.h"
 
 namespace su {

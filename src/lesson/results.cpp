@@ -2,7 +2,7 @@
 
 #include "lesson/catalogue.h"
 #include "lesson/rating.h"
-#include "platform/log.h"
+#include "runtime/log.h"
 #include "shell/course_timeline.h"
 
 namespace su {

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/handlers.h"
+#include "runtime/handlers.h"
 
 namespace su {
 

@@ -1,7 +1,7 @@
 #include "shell/course_timeline.h"
 
 #include "lesson/catalogue.h"
-#include "platform/log.h"
+#include "runtime/log.h"
 
 namespace su {
 

@@ -17,8 +17,8 @@
 
 #include "content/course_content.h"
 #include "platform/platform.h"
-#include "platform/scheduler.h"
-#include "platform/timeline.h"
+#include "runtime/scheduler.h"
+#include "runtime/timeline.h"
 #include "storage/progress_files.h"
 
 namespace su {

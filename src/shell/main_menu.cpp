@@ -2,7 +2,7 @@
 
 #include "content/course_content.h"
 #include "lesson/rating.h"
-#include "platform/log.h"
+#include "runtime/log.h"
 #include "shell/course_timeline.h"
 
 namespace su {

@@ -1,0 +1,46 @@
+#include "backends/headless/headless_platform.h"
+
+#include <algorithm>
+
+namespace su {
+
+bool RecordingAudio::load(const std::string& assetName)
+{
+    return known.empty() || std::find(known.begin(), known.end(), assetName) != known.end();
+}
+
+int RecordingAudio::play(const std::string& assetName)
+{
+    SoundPlay p{assetName, scheduler_.nowMs()};
+    pending_.push_back(p);
+    all_.push_back(p);
+    return ++channels_;
+}
+
+std::vector<SoundPlay> RecordingAudio::takePlays()
+{
+    auto out = std::move(pending_);
+    pending_.clear();
+    return out;
+}
+
+void RecordingLinks::open(const std::string& url)
+{
+    pending_.push_back(url);
+    all_.push_back(url);
+}
+
+std::vector<std::string> RecordingLinks::takeLinks()
+{
+    auto out = std::move(pending_);
+    pending_.clear();
+    return out;
+}
+
+bool HeadlessText::registerFont(const std::string& family, bool bold, const std::string& asset)
+{
+    fonts.push_back({family, bold, asset});
+    return true;
+}
+
+} // namespace su

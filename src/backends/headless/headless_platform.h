@@ -1,0 +1,75 @@
+#pragma once
+
+// The headless backend: a virtual clock that moves only when told, sound plays and
+// opened links recorded instead of heard and shown. The seeded random source is shared
+// with the window (platform/seeded_random.h); storage is real files, as in the window.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/seeded_random.h"
+#include "runtime/scheduler.h"
+
+namespace su {
+
+struct SoundPlay {
+    std::string sound;
+    std::int64_t timeMs = 0;
+};
+
+class RecordingAudio : public Audio {
+public:
+    explicit RecordingAudio(Scheduler& scheduler) : scheduler_(scheduler) {}
+    bool load(const std::string& assetName) override;
+    int play(const std::string& assetName) override;
+    // The plays since the last call, in order.
+    std::vector<SoundPlay> takePlays();
+    [[nodiscard]] const std::vector<SoundPlay>& allPlays() const { return all_; }
+    // Known asset names; when empty, every name loads.
+    std::vector<std::string> known;
+
+private:
+    Scheduler& scheduler_;
+    std::vector<SoundPlay> pending_;
+    std::vector<SoundPlay> all_;
+    int channels_ = 0;
+};
+
+class RecordingLinks : public LinkOpener {
+public:
+    void open(const std::string& url) override;
+    std::vector<std::string> takeLinks();
+    [[nodiscard]] const std::vector<std::string>& allLinks() const { return all_; }
+
+private:
+    std::vector<std::string> pending_;
+    std::vector<std::string> all_;
+};
+
+class FlagAppControl : public AppControl {
+public:
+    void exit() override { exited_ = true; }
+    [[nodiscard]] bool exited() const override { return exited_; }
+    void reset() { exited_ = false; }
+
+private:
+    bool exited_ = false;
+};
+
+class HeadlessText : public TextRuntime {
+public:
+    [[nodiscard]] bool ready() const override { return true; }
+    bool registerFont(const std::string& family, bool bold, const std::string& asset) override;
+    struct Font {
+        std::string family;
+        bool bold;
+        std::string asset;
+    };
+    std::vector<Font> fonts;
+};
+
+} // namespace su

@@ -1,0 +1,64 @@
+#pragma once
+
+// Draws the display list into an SDL renderer at a pixel scale and offset: the stage's
+// 480 x 800 points become scale device pixels each, placed at the offset (letterboxing).
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "backends/sdl/text_painter.h"
+#include "backends/sdl/texture_cache.h"
+#include "runtime/display.h"
+
+struct SDL_Renderer;
+
+namespace su {
+
+class SdlText;
+
+// The calm navy behind the stage and in the letterbox bars.
+inline constexpr Color kStageBackground{0x1b, 0x23, 0x33, 0xff};
+
+class StageRenderer {
+public:
+    StageRenderer(SDL_Renderer* renderer, const SdlText& fonts, std::filesystem::path contentDir);
+
+    void setTransform(double scale, double offsetX, double offsetY);
+    [[nodiscard]] double scale() const { return scale_; }
+
+    // Draws the root and its descendants, last child on top. Does not clear or present.
+    void draw(DisplayObject& root);
+    // The keyboard focus ring around a control, over everything drawn.
+    void drawFocusRing(const DisplayObject& control);
+    // The renderer lost its textures (device reset): make them anew on the next draw.
+    void dropTextures();
+
+    [[nodiscard]] std::uint64_t texturesCreated() const { return textures_.created(); }
+    [[nodiscard]] std::size_t texturesCached() const { return textures_.size(); }
+
+private:
+    void drawNode(DisplayObject& node, double parentX, double parentY, double parentAlpha);
+    void drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
+                 std::uint8_t alpha);
+    // Draws the node's picture and returns the part of its box left for the caption.
+    DeviceRect drawPicture(const DisplayObject& node, const Look& look, const DeviceRect& r,
+                           std::uint8_t alpha);
+    void drawPictureIn(const std::string& name, const DeviceRect& area, std::uint8_t alpha,
+                       bool dimmed);
+    void drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha);
+    [[nodiscard]] DeviceRect toDevice(double x, double y, double w, double h) const;
+    [[nodiscard]] std::filesystem::path picturePath(const std::string& name) const;
+
+    SDL_Renderer* renderer_;
+    std::filesystem::path contentDir_;
+    TextureCache textures_;
+    TextPainter text_;
+    double scale_ = 1;
+    double offsetX_ = 0;
+    double offsetY_ = 0;
+    std::set<std::string> missingPictures_; // said once each on standard error
+};
+
+} // namespace su

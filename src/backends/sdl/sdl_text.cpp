@@ -1,0 +1,73 @@
+#include "backends/sdl/sdl_text.h"
+
+#include <SDL2/SDL_ttf.h>
+
+namespace su {
+
+SdlText::SdlText() : ready_(TTF_Init() == 0)
+{
+}
+
+SdlText::~SdlText()
+{
+    if (ready_) {
+        TTF_Quit();
+    }
+}
+
+bool SdlText::registerFont(const std::string& family, bool bold, const std::string& asset)
+{
+    if (family.empty() || asset.empty()) {
+        return false;
+    }
+    files_[{family, bold}] = asset;
+    return true;
+}
+
+std::optional<SdlText::FontFile> SdlText::inFamily(const std::string& family, bool bold) const
+{
+    if (auto it = files_.find({family, bold}); it != files_.end()) {
+        return FontFile{it->second, false};
+    }
+    if (bold) {
+        if (auto it = files_.find({family, false}); it != files_.end()) {
+            return FontFile{it->second, true};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SdlText::FontFile> SdlText::fontFor(const std::string& family, bool bold) const
+{
+    if (auto f = inFamily(family, bold)) {
+        return f;
+    }
+    if (auto f = inFamily("Verdana", bold)) {
+        return f;
+    }
+    for (const auto& [key, asset] : files_) {
+        if (key.second == bold) {
+            return FontFile{asset, false};
+        }
+    }
+    if (!files_.empty()) {
+        return FontFile{files_.begin()->second, bold && !files_.begin()->first.second};
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path SdlText::resolve(const std::filesystem::path& contentDir,
+                                       const std::string& asset)
+{
+    const std::filesystem::path p(asset);
+    if (p.is_absolute()) {
+        return p;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(contentDir / p, ec)) {
+        return contentDir / p;
+    }
+    return contentDir / "fonts" / p;
+}
+
+} // namespace su

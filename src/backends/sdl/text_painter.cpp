@@ -1,0 +1,232 @@
+#include "backends/sdl/text_painter.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <cmath>
+
+#include "backends/sdl/sdl_text.h"
+
+namespace su {
+
+namespace {
+
+constexpr std::uint64_t kKeepLayoutFrames = 120;
+constexpr std::size_t kMaxLayouts = 512;
+
+int textWidth(TTF_Font* font, const std::string& s)
+{
+    int w = 0;
+    int h = 0;
+    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) {
+        return 0;
+    }
+    return w;
+}
+
+std::vector<std::string> splitOn(const std::string& s, char sep)
+{
+    std::vector<std::string> out(1);
+    for (char c : s) {
+        if (c == sep) {
+            out.emplace_back();
+        } else if (c != '\r') {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+// Breaks a word that is wider than the line on its own at character boundaries.
+void breakLongWord(TTF_Font* font, const std::string& word, int maxW,
+                   std::vector<std::string>& lines)
+{
+    std::string piece;
+    for (std::size_t i = 0; i < word.size();) {
+        std::size_t n = 1;
+        while (i + n < word.size() && (static_cast<unsigned char>(word[i + n]) & 0xC0) == 0x80) {
+            ++n;
+        }
+        const std::string ch = word.substr(i, n);
+        if (!piece.empty() && textWidth(font, piece + ch) > maxW) {
+            lines.push_back(piece);
+            piece.clear();
+        }
+        piece += ch;
+        i += n;
+    }
+    lines.push_back(piece);
+}
+
+std::vector<std::string> wrap(TTF_Font* font, const std::string& text, int maxW)
+{
+    std::vector<std::string> lines;
+    for (const auto& hard : splitOn(text, '\n')) {
+        std::string current;
+        auto startWith = [&](const std::string& word) {
+            if (textWidth(font, word) <= maxW) {
+                current = word;
+                return;
+            }
+            std::vector<std::string> pieces;
+            breakLongWord(font, word, maxW, pieces);
+            lines.insert(lines.end(), pieces.begin(), pieces.end() - 1);
+            current = pieces.back();
+        };
+        bool started = false;
+        for (const auto& word : splitOn(hard, ' ')) {
+            if (!started) {
+                startWith(word);
+                started = true;
+            } else if (const std::string candidate = current + " " + word;
+                       textWidth(font, candidate) <= maxW) {
+                current = candidate;
+            } else {
+                lines.push_back(current);
+                startWith(word);
+            }
+        }
+        lines.push_back(current);
+    }
+    return lines;
+}
+
+std::string layoutKey(const TextBlock& b, int w, int h, double scale)
+{
+    std::string key = b.family;
+    key += '\x1f' + std::to_string(w) + 'x' + std::to_string(h) + '@' + std::to_string(scale);
+    key += '\x1f' + std::to_string(static_cast<int>(b.align)) +
+           std::to_string(static_cast<int>(b.valign)) + '\x1f' + std::to_string(b.padding) +
+           '\x1f' + std::to_string(b.lineSpacing);
+    for (const auto& p : b.paragraphs) {
+        key += '\x1e' + std::to_string(p.size) + (p.bold ? 'B' : 'R') + std::to_string(p.color.r) +
+               ',' + std::to_string(p.color.g) + ',' + std::to_string(p.color.b) + ',' +
+               std::to_string(p.color.a) + '\x1f' + p.text;
+    }
+    return key;
+}
+
+} // namespace
+
+TextPainter::TextPainter(SDL_Renderer* renderer, const SdlText& fonts,
+                         std::filesystem::path contentDir, TextureCache& textures)
+    : renderer_(renderer), fonts_(fonts), contentDir_(std::move(contentDir)), textures_(textures)
+{
+}
+
+TTF_Font* TextPainter::fontOf(const std::string& file, int px, bool syntheticBold)
+{
+    return openFonts_.get(file, px, syntheticBold);
+}
+
+TextPainter::Layout TextPainter::layout(const TextBlock& block, int boxW, int boxH, double scale)
+{
+    Layout out;
+    const int pad = static_cast<int>(std::lround(block.padding * scale));
+    const int maxW = std::max(1, boxW - 2 * pad);
+    double y = 0;
+    for (const auto& p : block.paragraphs) {
+        const double lineH = p.size * block.lineSpacing * scale;
+        const auto file = fonts_.fontFor(block.family, p.bold);
+        const int px = std::max(1, static_cast<int>(std::lround(p.size * scale)));
+        TTF_Font* font = nullptr;
+        std::string path;
+        if (file) {
+            path = SdlText::resolve(contentDir_, file->asset).string();
+            font = fontOf(path, px, file->syntheticBold);
+        }
+        if (font == nullptr) {
+            y += lineH;
+            continue;
+        }
+        const int glyphH = TTF_FontHeight(font);
+        for (const auto& text : wrap(font, p.text, maxW)) {
+            if (!text.empty()) {
+                Line line{text, path, px, file->syntheticBold, p.color, 0, 0};
+                const int w = textWidth(font, text);
+                switch (block.align) {
+                case Align::Left:
+                    line.x = pad;
+                    break;
+                case Align::Center:
+                    line.x = pad + (maxW - w) / 2;
+                    break;
+                case Align::Right:
+                    line.x = pad + maxW - w;
+                    break;
+                }
+                line.y = static_cast<int>(std::lround(y + (lineH - glyphH) / 2));
+                out.lines.push_back(std::move(line));
+            }
+            y += lineH;
+        }
+    }
+    int top = 0;
+    const int total = static_cast<int>(std::lround(y));
+    switch (block.valign) {
+    case VAlign::Top:
+        top = pad;
+        break;
+    case VAlign::Middle:
+        top = (boxH - total) / 2;
+        break;
+    case VAlign::Bottom:
+        top = boxH - pad - total;
+        break;
+    }
+    for (auto& line : out.lines) {
+        line.y += top;
+    }
+    return out;
+}
+
+void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double scale,
+                       std::uint8_t alpha)
+{
+    if (block.paragraphs.empty() || alpha == 0) {
+        return;
+    }
+    const std::string key = layoutKey(block, box.w, box.h, scale);
+    auto it = layouts_.find(key);
+    if (it == layouts_.end()) {
+        if (layouts_.size() >= kMaxLayouts) {
+            layouts_.clear();
+        }
+        it = layouts_.emplace(key, layout(block, box.w, box.h, scale)).first;
+    }
+    it->second.lastUsed = frame_;
+    for (const auto& line : it->second.lines) {
+        const std::string texKey = "text\x1f" + line.fontFile + '\x1f' +
+                                   std::to_string(line.pixelSize) +
+                                   (line.syntheticBold ? "b" : "r") + '\x1f' + line.text;
+        const CachedTexture tex = textures_.get(texKey, [&]() -> SDL_Surface* {
+            TTF_Font* font = fontOf(line.fontFile, line.pixelSize, line.syntheticBold);
+            if (font == nullptr) {
+                return nullptr;
+            }
+            // Set in white and tinted when drawn, so one texture serves every colour.
+            return TTF_RenderUTF8_Blended(font, line.text.c_str(), SDL_Color{255, 255, 255, 255});
+        });
+        if (tex.texture == nullptr) {
+            continue;
+        }
+        SDL_SetTextureColorMod(tex.texture, line.color.r, line.color.g, line.color.b);
+        SDL_SetTextureAlphaMod(tex.texture, static_cast<std::uint8_t>(line.color.a * alpha / 255));
+        const SDL_Rect dst{box.x + line.x, box.y + line.y, tex.width, tex.height};
+        SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+    }
+}
+
+void TextPainter::endFrame()
+{
+    for (auto it = layouts_.begin(); it != layouts_.end();) {
+        if (frame_ - it->second.lastUsed >= kKeepLayoutFrames) {
+            it = layouts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++frame_;
+}
+
+} // namespace su

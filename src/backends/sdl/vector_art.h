@@ -1,0 +1,29 @@
+#pragma once
+
+// Shapes the renderer draws as small vector pictures, rasterised at the device size so
+// their edges stay smooth at any scale: rounded boxes and the checkbox.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "runtime/display.h"
+
+struct SDL_Surface;
+
+namespace su {
+
+// A box of w x h device pixels: `fill` (if any) inside a rounded rectangle of radius r,
+// with an outline of width sw drawn inside the edge.
+std::string roundedBoxSvg(int w, int h, double r, const std::optional<Color>& fill,
+                          const std::optional<Color>& stroke, double sw);
+
+// The checkbox square of `edge` device pixels, with a tick when selected.
+std::string checkboxSvg(int edge, double scale, bool selected);
+
+// Rasterises SVG text into a w x h box, keeping its aspect ratio (the surface may come
+// out smaller along one side). Null when it does not parse.
+SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h);
+SDL_Surface* rasteriseSvgFile(const std::filesystem::path& file, int w, int h);
+
+} // namespace su

@@ -1,0 +1,288 @@
+#include "backends/sdl/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "backends/sdl/input_mapper.h"
+#include "backends/sdl/renderer.h"
+#include "backends/sdl/sdl_text.h"
+#include "backends/sdl/vector_art.h"
+
+namespace su {
+
+namespace {
+
+constexpr double kScreenShare = 0.9; // of the usable display height the window starts at
+constexpr int kIconSize = 64;
+constexpr TimeUs kLongestSleepMs = 1 << 30;
+
+int noDisplay(const char* why)
+{
+    std::fprintf(stderr,
+                 "spanish-unit1: no display available (%s); run with --drive for the scripted "
+                 "mode\n",
+                 why);
+    return kNoDisplayExitCode;
+}
+
+class Window {
+public:
+    Window(WindowHooks& hooks, SDL_Window* window, SDL_Renderer* renderer)
+        : hooks_(hooks), window_(window), renderer_(renderer),
+          stage_(renderer, hooks.fonts, hooks.contentDir),
+          input_(hooks.keys, hooks.gestures, hooks.root),
+          startCounter_(SDL_GetPerformanceCounter()), startUs_(hooks.scheduler.now())
+    {
+    }
+
+    int run();
+
+private:
+    [[nodiscard]] TimeUs clock() const;
+    void fit();
+    void present();
+    bool handle(const SDL_Event& e);
+    void waitForWork();
+
+    WindowHooks& hooks_;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    StageRenderer stage_;
+    InputMapper input_;
+    Uint64 startCounter_;
+    TimeUs startUs_;
+    bool closed_ = false;
+    bool dirty_ = true;
+    bool presented_ = false;
+};
+
+TimeUs Window::clock() const
+{
+    // The app's clock follows real time from where it stood when the window opened.
+    const Uint64 ticks = SDL_GetPerformanceCounter() - startCounter_;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    return startUs_ + static_cast<TimeUs>(ticks / freq * 1000000 + ticks % freq * 1000000 / freq);
+}
+
+void Window::fit()
+{
+    int dw = 0;
+    int dh = 0;
+    int ww = 0;
+    int wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (dw <= 0 || dh <= 0) {
+        return; // minimised: nothing to fit into
+    }
+    const double scale = std::min(dw / kStageWidth, dh / kStageHeight);
+    StageViewport v;
+    v.scale = scale;
+    v.offsetX = std::round((dw - kStageWidth * scale) / 2);
+    v.offsetY = std::round((dh - kStageHeight * scale) / 2);
+    v.pixelsPerPoint = ww > 0 ? static_cast<double>(dw) / ww : 1;
+    v.drawableWidth = dw;
+    v.drawableHeight = dh;
+    stage_.setTransform(v.scale, v.offsetX, v.offsetY);
+    input_.setViewport(v);
+    dirty_ = true;
+}
+
+void Window::present()
+{
+    SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g, kStageBackground.b,
+                           255);
+    SDL_RenderClear(renderer_);
+    stage_.draw(hooks_.root());
+    if (const DisplayObject* focused = input_.focused()) {
+        stage_.drawFocusRing(*focused);
+    }
+    SDL_RenderPresent(renderer_);
+    dirty_ = false;
+    if (!presented_) {
+        presented_ = true;
+        if (hooks_.afterFirstPresent) {
+            hooks_.afterFirstPresent();
+        }
+    }
+}
+
+bool Window::handle(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        closed_ = true;
+        return false;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            closed_ = true;
+            return false;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            fit();
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            return true;
+        default:
+            return input_.handle(e);
+        }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        stage_.dropTextures();
+        return true;
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F11) {
+            if (e.key.repeat == 0) {
+                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+            return false;
+        }
+        return input_.handle(e);
+    default:
+        return input_.handle(e);
+    }
+}
+
+void Window::waitForWork()
+{
+    int timeoutMs = -1; // nothing is due: only the user can wake the app
+    if (const auto due = hooks_.scheduler.nextDue()) {
+        const TimeUs wait = *due - clock();
+        timeoutMs = wait <= 0
+                        ? 0
+                        : static_cast<int>(std::min<TimeUs>((wait + 999) / 1000, kLongestSleepMs));
+    }
+    SDL_Event e;
+    const bool got =
+        timeoutMs < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeoutMs) != 0;
+    if (got) {
+        dirty_ = handle(e) || dirty_;
+        while (!closed_ && SDL_PollEvent(&e) != 0) {
+            dirty_ = handle(e) || dirty_;
+        }
+    }
+    dirty_ = input_.flush() || dirty_;
+}
+
+int Window::run()
+{
+    hooks_.scheduler.setAlwaysDisplayFrames(false);
+    fit();
+    while (!closed_ && !hooks_.app.exited()) {
+        if (dirty_) {
+            present();
+        }
+        waitForWork();
+        if (closed_ || hooks_.app.exited()) {
+            break;
+        }
+        const TimeUs now = clock();
+        const auto due = hooks_.scheduler.nextDue();
+        if (due && *due <= now) {
+            dirty_ = true;
+        }
+        hooks_.scheduler.runUntil(now);
+        if (dirty_) {
+            // A tap or a tick may have put another control under the resting mouse.
+            input_.refreshHover();
+        }
+    }
+    return 0;
+}
+
+// Without a display SDL falls back to drivers that show nothing; a window there would
+// run unseen. They count only when asked for by name (the tests do).
+bool onRealDisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) {
+        return true;
+    }
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && std::strstr(asked, driver) != nullptr;
+}
+
+void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
+{
+    if (SDL_Surface* icon =
+            rasteriseSvgFile(contentDir / "pictures" / "splash.svg", kIconSize, kIconSize)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+} // namespace
+
+int runWindow(WindowHooks& hooks)
+{
+    // The desktop matches the window to its launcher (and its icon) by this name, which is
+    // the desktop entry's; a name set in the environment still wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // A click that focuses the window also counts, as it does on a phone's screen.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return noDisplay(SDL_GetError());
+    }
+    if (!onRealDisplay()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return noDisplay("only an invisible video driver is available");
+    }
+    int w = static_cast<int>(kStageWidth);
+    int h = static_cast<int>(kStageHeight);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double s =
+            std::min(usable.h * kScreenShare / kStageHeight, usable.w * kScreenShare / kStageWidth);
+        w = static_cast<int>(std::lround(kStageWidth * s));
+        h = static_cast<int>(std::lround(kStageHeight * s));
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (hooks.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    SDL_Window* window = SDL_CreateWindow("Spanish Unit 1", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (window == nullptr) {
+        const int code = noDisplay(SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return code;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer == nullptr) {
+        const int code = noDisplay(SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return code;
+    }
+    setIcon(window, hooks.contentDir);
+    int code = 0;
+    {
+        Window loop(hooks, window, renderer);
+        code = loop.run();
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return code;
+}
+
+} // namespace su

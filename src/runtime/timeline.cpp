@@ -1,0 +1,187 @@
+#include "runtime/timeline.h"
+
+#include <algorithm>
+
+namespace su {
+
+std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& placement)
+{
+    auto obj = std::make_shared<DisplayObject>(static_cast<const NodeState&>(placement));
+    for (const auto& c : placement.children) {
+        obj->addChild(instantiate(c));
+    }
+    return obj;
+}
+
+DisplayTimeline::DisplayTimeline(Scheduler& scheduler, int totalFrames)
+    : scheduler_(scheduler), totalFrames_(totalFrames),
+      root_(std::make_shared<DisplayObject>(NodeType::Clip, ""))
+{
+    root_->width = kStageWidth;
+    root_->height = kStageHeight;
+    scheduler_.addDisplayFrameClient(this);
+}
+
+DisplayTimeline::~DisplayTimeline()
+{
+    scheduler_.removeDisplayFrameClient(this);
+}
+
+std::optional<std::string> DisplayTimeline::currentLabel() const
+{
+    std::optional<std::string> best;
+    int bestFrame = 0;
+    for (const auto& [label, frame] : labels_) {
+        if (frame <= current_ && frame > bestFrame) {
+            best = label;
+            bestFrame = frame;
+        }
+    }
+    return best;
+}
+
+std::optional<int> DisplayTimeline::frameOfLabel(const std::string& label) const
+{
+    auto it = labels_.find(label);
+    if (it == labels_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void DisplayTimeline::addFrameScript(int frame, std::function<void()> script)
+{
+    scripts_[frame] = std::move(script);
+}
+
+void DisplayTimeline::start()
+{
+    // The play begins before frame 1's script runs, so that a stop in it holds frame 1.
+    playing_ = true;
+    enter(1);
+}
+
+void DisplayTimeline::gotoAndStop(int frame)
+{
+    playing_ = false;
+    if (frame < 1 || frame > totalFrames_) {
+        return;
+    }
+    enter(frame);
+}
+
+bool DisplayTimeline::gotoAndStop(const std::string& label)
+{
+    const auto frame = frameOfLabel(label);
+    if (!frame) {
+        playing_ = false;
+        return false;
+    }
+    gotoAndStop(*frame);
+    return true;
+}
+
+void DisplayTimeline::enter(int target)
+{
+    if (target == current_) {
+        return;
+    }
+    const int left = current_;
+    current_ = target;
+
+    // Waits that belong to the screen being left die with it.
+    delayed_.clear();
+
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (!placements_[it->first].holds(target)) {
+            root_->removeChild(it->second.get());
+            it = live_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    std::vector<std::shared_ptr<DisplayObject>> created;
+    for (std::size_t i = 0; i < placements_.size(); ++i) {
+        const auto& placement = placements_[i];
+        if (!placement.holds(target) ||
+            (left != 0 && placement.holds(left) && live_.count(i) != 0)) {
+            continue;
+        }
+        auto obj = instantiate(placement);
+        // Drawing order follows the authored order of the instances.
+        std::size_t index = 0;
+        for (const auto& [j, other] : live_) {
+            if (j < i) {
+                ++index;
+            }
+        }
+        root_->insertChild(index, obj);
+        live_[i] = obj;
+        created.push_back(obj);
+    }
+    if (createdHook_) {
+        for (auto& obj : created) {
+            obj->forEach([this](DisplayObject& o) { createdHook_(o); });
+        }
+    }
+
+    if (onFrameChanged) {
+        onFrameChanged(left, target);
+    }
+    auto script = scripts_.find(target);
+    if (script != scripts_.end()) {
+        auto fn = script->second;
+        fn();
+    }
+}
+
+void DisplayTimeline::delayedCall(int delayMs, std::string handlerName,
+                                  std::function<void()> action)
+{
+    auto timer = std::make_unique<Timer>(scheduler_, delayMs, 1);
+    Timer* raw = timer.get();
+    const int screen = current_;
+    raw->tick.add(std::move(handlerName), [this, screen, action = std::move(action)](TimerEvent&) {
+        if (current_ == screen) {
+            action();
+        }
+    });
+    raw->start();
+    delayed_.push_back(std::move(timer));
+}
+
+void DisplayTimeline::onDisplayFrame()
+{
+    if (playing_) {
+        if (current_ < totalFrames_) {
+            enter(current_ + 1);
+        } else {
+            playing_ = false;
+        }
+    }
+    std::vector<std::shared_ptr<DisplayObject>> listeners;
+    root_->forEach([&listeners](DisplayObject& o) {
+        if (!o.enterFrame.empty()) {
+            listeners.push_back(o.shared_from_this());
+        }
+    });
+    for (auto& o : listeners) {
+        if (o->parent() != nullptr || o == root_) {
+            FrameEvent e;
+            o->enterFrame.dispatch(e);
+        }
+    }
+}
+
+bool DisplayTimeline::wantsDisplayFrames() const
+{
+    if (playing_) {
+        return true;
+    }
+    bool any = false;
+    root_->forEach([&any](DisplayObject& o) { any = any || !o.enterFrame.empty(); });
+    return any;
+}
+
+} // namespace su

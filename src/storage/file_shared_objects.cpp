@@ -1,0 +1,271 @@
+#include "storage/file_shared_objects.h"
+
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace su {
+namespace {
+
+using nlohmann::json;
+
+// Reads only the top level of the file as it streams past, so that hostile input (deep
+// nesting, enormous arrays) costs no more than a counter and is never built in memory.
+class TopLevelValues : public nlohmann::json_sax<json> {
+public:
+    std::map<std::string, StoreValue> values;
+
+    bool null() override { return scalar(std::nullopt); }
+    bool boolean(bool val) override { return scalar(StoreValue{val}); }
+    bool number_integer(number_integer_t val) override
+    {
+        return scalar(StoreValue{static_cast<double>(val)});
+    }
+    bool number_unsigned(number_unsigned_t val) override
+    {
+        return scalar(StoreValue{static_cast<double>(val)});
+    }
+    bool number_float(number_float_t val, const string_t& /*text*/) override
+    {
+        return scalar(StoreValue{static_cast<double>(val)});
+    }
+    bool string(string_t& val) override { return scalar(StoreValue{std::move(val)}); }
+    bool binary(binary_t& /*val*/) override { return scalar(std::nullopt); }
+    bool start_object(std::size_t /*elements*/) override { return open(); }
+    bool key(string_t& val) override
+    {
+        if (depth_ == 1) {
+            key_ = std::move(val);
+        }
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t /*elements*/) override { return depth_ > 0 && open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                     const nlohmann::detail::exception& /*ex*/) override
+    {
+        return false;
+    }
+
+private:
+    // A scalar at the top means the file is not an object of values; one inside a nested
+    // array or object is of no use to a store and is skipped.
+    bool scalar(std::optional<StoreValue> v)
+    {
+        if (depth_ == 0) {
+            return false;
+        }
+        if (depth_ == 1 && v) {
+            values[key_] = std::move(*v);
+        }
+        return true;
+    }
+    bool open()
+    {
+        ++depth_;
+        return true;
+    }
+    bool close()
+    {
+        --depth_;
+        return true;
+    }
+
+    std::size_t depth_ = 0;
+    std::string key_;
+};
+
+std::string quoted(const std::string& s)
+{
+    // Text that is not valid UTF-8 cannot go into JSON as it is; the odd bytes become
+    // replacement characters rather than losing the whole store.
+    return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string encodeNumber(double d)
+{
+    // Not-a-number and infinities have no JSON spelling; they are written as null and so
+    // read back as absent, which converts the same way for not-a-number.
+    if (!std::isfinite(d)) {
+        return "null";
+    }
+    constexpr double kInt64Limit = 9223372036854775808.0;
+    if (std::trunc(d) == d && d > -kInt64Limit && d < kInt64Limit) {
+        return json(static_cast<std::int64_t>(d)).dump();
+    }
+    return json(d).dump();
+}
+
+std::string encodeValue(const StoreValue& v)
+{
+    if (const bool* b = std::get_if<bool>(&v)) {
+        return *b ? "true" : "false";
+    }
+    if (const double* d = std::get_if<double>(&v)) {
+        return encodeNumber(*d);
+    }
+    return quoted(std::get<std::string>(v));
+}
+
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+std::string encodeStoreValues(const std::map<std::string, StoreValue>& values)
+{
+    if (values.empty()) {
+        return "{}\n";
+    }
+    std::string out = "{\n";
+    bool first = true;
+    for (const auto& [key, value] : values) {
+        if (!first) {
+            out += ",\n";
+        }
+        first = false;
+        out += "  " + quoted(key) + ": " + encodeValue(value);
+    }
+    out += "\n}\n";
+    return out;
+}
+
+std::optional<std::map<std::string, StoreValue>> decodeStoreValues(const std::string& text)
+{
+    TopLevelValues sax;
+    if (!json::sax_parse(text, &sax)) {
+        return std::nullopt;
+    }
+    return std::move(sax.values);
+}
+
+FileSharedObject::FileSharedObject(std::filesystem::path file) : file_(std::move(file))
+{
+    if (!file_.empty()) {
+        load();
+    }
+}
+
+void FileSharedObject::load()
+{
+    ReadResult r = readSmallFile(file_);
+    switch (r.status) {
+    case ReadStatus::absent:
+        return;
+    case ReadStatus::notRegular:
+        printWarning("spanish-unit1: ignoring " + file_.string() +
+                     ": it is not a regular file (settings are kept for this run only)");
+        return;
+    case ReadStatus::unreadable:
+        printWarning("spanish-unit1: cannot read " + file_.string() + ": " + errorText(r.error) +
+                     " (starting with empty settings)");
+        return;
+    case ReadStatus::tooLarge:
+        setAside("larger than 64 KiB");
+        return;
+    case ReadStatus::ok:
+        break;
+    }
+    auto decoded = decodeStoreValues(r.bytes);
+    if (!decoded) {
+        setAside("not a JSON object");
+        return;
+    }
+    values_ = std::move(*decoded);
+    flushed_ = values_;
+}
+
+void FileSharedObject::setAside(const std::string& why)
+{
+    std::filesystem::path brokenPath;
+    std::error_code ec;
+    for (unsigned n = 1;; ++n) {
+        brokenPath = file_;
+        brokenPath += ".broken-" + std::to_string(n);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(brokenPath, ec))) {
+            break;
+        }
+    }
+    std::filesystem::rename(file_, brokenPath, ec);
+    if (ec) {
+        printWarning("spanish-unit1: " + file_.string() + " is damaged (" + why +
+                     ") and could not be set aside as " + brokenPath.string() + ": " +
+                     ec.message() + "; starting with empty settings");
+        return;
+    }
+    printWarning("spanish-unit1: " + file_.string() + " is damaged (" + why + "); set aside as " +
+                 brokenPath.string() + ", starting with empty settings");
+}
+
+std::optional<StoreValue> FileSharedObject::get(const std::string& key) const
+{
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void FileSharedObject::set(const std::string& key, StoreValue value)
+{
+    values_[key] = std::move(value);
+}
+
+bool FileSharedObject::flush()
+{
+    if (file_.empty()) {
+        reporter_.report("name", "spanish-unit1: a settings store has a name that cannot be a "
+                                 "file name (settings are kept for this run only)");
+        return false;
+    }
+    const std::string text = encodeStoreValues(values_);
+    if (text.size() > kMaxStoredFileBytes) {
+        reporter_.report("size", "spanish-unit1: cannot save " + file_.string() +
+                                     ": the settings exceed 64 KiB (they are kept for this "
+                                     "run only)");
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    const WriteResult r = writeFileAtomically(file_, text);
+    if (!r.ok) {
+        reporter_.report("write " + errorText(r.error),
+                         "spanish-unit1: cannot save " + file_.string() + ": " +
+                             errorText(r.error) + " (settings are kept for this run only)");
+        return false;
+    }
+    if (r.error != 0) {
+        reporter_.report("sync " + errorText(r.error),
+                         "spanish-unit1: cannot sync the directory of " + file_.string() + ": " +
+                             errorText(r.error) + " (settings may not survive a power failure)");
+    }
+    flushed_ = values_;
+    return true;
+}
+
+FileSharedObjectStore::FileSharedObjectStore(std::filesystem::path dir) : dir_(std::move(dir))
+{
+}
+
+std::filesystem::path FileSharedObjectStore::fileOf(const std::string& name) const
+{
+    return dir_ / (name + ".store.json");
+}
+
+SharedObject& FileSharedObjectStore::getLocal(const std::string& name)
+{
+    auto& slot = objects_[name];
+    if (!slot) {
+        slot = std::make_unique<FileSharedObject>(isPlainName(name) ? fileOf(name)
+                                                                    : std::filesystem::path{});
+    }
+    return *slot;
+}
+
+} // namespace su

@@ -1,0 +1,63 @@
+#pragma once
+
+// The phone's persistent local shared objects, kept on the desktop as one small JSON file
+// per store so that a curious user can read and even edit them.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "storage/atomic_file.h"
+
+namespace su {
+
+class FileSharedObject : public SharedObject {
+public:
+    // Loads the store's file; a damaged file is set aside, never deleted.
+    explicit FileSharedObject(std::filesystem::path file);
+
+    [[nodiscard]] std::optional<StoreValue> get(const std::string& key) const override;
+    void set(const std::string& key, StoreValue value) override;
+    bool flush() override;
+    [[nodiscard]] const std::map<std::string, StoreValue>& values() const override
+    {
+        return values_;
+    }
+    [[nodiscard]] const std::map<std::string, StoreValue>& flushedValues() const override
+    {
+        return flushed_;
+    }
+
+    [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+
+private:
+    void load();
+    void setAside(const std::string& why);
+
+    std::filesystem::path file_;
+    std::map<std::string, StoreValue> values_;
+    std::map<std::string, StoreValue> flushed_;
+    OnceReporter reporter_;
+};
+
+class FileSharedObjectStore : public SharedObjectStore {
+public:
+    explicit FileSharedObjectStore(std::filesystem::path dir);
+
+    SharedObject& getLocal(const std::string& name) override;
+
+    [[nodiscard]] std::filesystem::path fileOf(const std::string& name) const;
+
+private:
+    std::filesystem::path dir_;
+    std::map<std::string, std::unique_ptr<FileSharedObject>> objects_;
+};
+
+// The stored form of a store's values, and back. Parsing returns nothing when the text is
+// not a JSON object; values of kinds a store cannot hold are left out.
+std::string encodeStoreValues(const std::map<std::string, StoreValue>& values);
+std::optional<std::map<std::string, StoreValue>> decodeStoreValues(const std::string& text);
+
+} // namespace su
