@@ -83,12 +83,40 @@ void DisplayObject::insertChild(std::size_t index, std::shared_ptr<DisplayObject
 
 void DisplayObject::removeChild(DisplayObject* child)
 {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [child](const auto& c) { return c.get() == child; });
-    if (it != children_.end()) {
-        (*it)->parent_ = nullptr;
-        children_.erase(it);
+    if (child == nullptr || child->parent_ != this) {
+        return; // not ours: nothing to search for
     }
+    // Screens usually take away what they added last, so the search starts at the end.
+    auto it = std::find_if(children_.rbegin(), children_.rend(),
+                           [child](const auto& c) { return c.get() == child; });
+    if (it != children_.rend()) {
+        (*it)->parent_ = nullptr;
+        children_.erase(std::next(it).base());
+    }
+}
+
+void DisplayObject::insertChildren(
+    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> placed)
+{
+    for (auto& [index, child] : placed) {
+        if (child->parent_ != nullptr) {
+            child->parent_->removeChild(child.get());
+        }
+    }
+    std::vector<std::shared_ptr<DisplayObject>> merged;
+    merged.reserve(children_.size() + placed.size());
+    std::size_t old = 0;
+    for (auto& [index, child] : placed) {
+        while (merged.size() < index && old < children_.size()) {
+            merged.push_back(std::move(children_[old++]));
+        }
+        child->parent_ = this;
+        merged.push_back(std::move(child));
+    }
+    while (old < children_.size()) {
+        merged.push_back(std::move(children_[old++]));
+    }
+    children_ = std::move(merged);
 }
 
 DisplayObject* DisplayObject::child(std::string_view childName) const

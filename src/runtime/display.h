@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/handlers.h"
@@ -123,6 +124,25 @@ public:
     void addChild(std::shared_ptr<DisplayObject> child);
     void insertChild(std::size_t index, std::shared_ptr<DisplayObject> child);
     void removeChild(DisplayObject* child);
+    // Many children in one pass over the list, however many there are: each pair gives the
+    // index the child ends up at, in ascending order of those indices.
+    void insertChildren(std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> placed);
+    // Removes every child the predicate picks, in one pass over the list.
+    template <typename Pred> void removeChildrenIf(Pred&& pick)
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            if (pick(*children_[i])) {
+                children_[i]->parent_ = nullptr;
+            } else {
+                if (kept != i) {
+                    children_[kept] = std::move(children_[i]);
+                }
+                ++kept;
+            }
+        }
+        children_.resize(kept);
+    }
 
     [[nodiscard]] DisplayObject* child(std::string_view childName) const;
     // A path of instance names joined by dots, from this object.

@@ -1,6 +1,7 @@
 #include "runtime/timeline.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace su {
 
@@ -92,33 +93,50 @@ void DisplayTimeline::enter(int target)
     // Waits that belong to the screen being left die with it.
     delayed_.clear();
 
-    for (auto it = live_.begin(); it != live_.end();) {
-        if (!placements_[it->first].holds(target)) {
-            root_->removeChild(it->second.get());
-            it = live_.erase(it);
+    // Those that the target leaves out go, in one pass over the live ones and one over the
+    // root's children.
+    std::size_t kept = 0;
+    std::unordered_set<const DisplayObject*> leaving;
+    for (auto& entry : live_) {
+        if (placements_[entry.first].holds(target)) {
+            live_[kept++] = std::move(entry);
         } else {
-            ++it;
+            leaving.insert(entry.second.get());
         }
     }
+    if (!leaving.empty()) {
+        root_->removeChildrenIf(
+            [&leaving](const DisplayObject& o) { return leaving.count(&o) != 0; });
+    }
+    live_.resize(kept);
 
+    // Those whose span begins to hold are made and merged in by authored order, which is
+    // also their drawing order.
+    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> placed;
+    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> merged;
     std::vector<std::shared_ptr<DisplayObject>> created;
-    for (std::size_t i = 0; i < placements_.size(); ++i) {
-        const auto& placement = placements_[i];
-        if (!placement.holds(target) ||
-            (left != 0 && placement.holds(left) && live_.count(i) != 0)) {
+    merged.reserve(live_.size());
+    std::size_t old = 0;
+    for (const std::size_t i : holders(target)) {
+        while (old < live_.size() && live_[old].first < i) {
+            merged.push_back(std::move(live_[old++]));
+        }
+        if (old < live_.size() && live_[old].first == i) {
+            merged.push_back(std::move(live_[old++])); // stays on stage as it is
             continue;
         }
-        auto obj = instantiate(placement);
-        // Drawing order follows the authored order of the instances.
-        std::size_t index = 0;
-        for (const auto& [j, other] : live_) {
-            if (j < i) {
-                ++index;
-            }
-        }
-        root_->insertChild(index, obj);
-        live_[i] = obj;
-        created.push_back(obj);
+        auto obj = instantiate(placements_[i]);
+        // Its index among the root's children counts the live placements before it.
+        placed.emplace_back(merged.size(), obj);
+        merged.emplace_back(i, obj);
+        created.push_back(std::move(obj));
+    }
+    while (old < live_.size()) {
+        merged.push_back(std::move(live_[old++]));
+    }
+    live_ = std::move(merged);
+    if (!placed.empty()) {
+        root_->insertChildren(std::move(placed));
     }
     if (createdHook_) {
         for (auto& obj : created) {
@@ -134,6 +152,21 @@ void DisplayTimeline::enter(int target)
         auto fn = script->second;
         fn();
     }
+}
+
+const std::vector<std::size_t>& DisplayTimeline::holders(int frame)
+{
+    auto it = holders_.find(frame);
+    if (it == holders_.end()) {
+        std::vector<std::size_t> held;
+        for (std::size_t i = 0; i < placements_.size(); ++i) {
+            if (placements_[i].holds(frame)) {
+                held.push_back(i);
+            }
+        }
+        it = holders_.emplace(frame, std::move(held)).first;
+    }
+    return it->second;
 }
 
 void DisplayTimeline::delayedCall(int delayMs, std::string handlerName,

@@ -49,7 +49,11 @@ public:
     // Authoring.
     void addLabel(const std::string& label, int frame) { labels_[label] = frame; }
     void addFrameScript(int frame, std::function<void()> script);
-    void addInstance(InstanceSpec placement) { placements_.push_back(std::move(placement)); }
+    void addInstance(InstanceSpec placement)
+    {
+        placements_.push_back(std::move(placement));
+        holders_.clear();
+    }
     // Runs for every instance (and each of its descendants) that the timeline creates,
     // before the frame script: the first-frame script of an authored clip class.
     void setInstanceCreatedHook(std::function<void(DisplayObject&)> hook)
@@ -78,6 +82,9 @@ public:
 
 private:
     void enter(int target);
+    // The placements whose span holds `frame`, in authored order; worked out once per
+    // frame, so that a change of screen costs what changes, not the size of the course.
+    const std::vector<std::size_t>& holders(int frame);
 
     Scheduler& scheduler_;
     int totalFrames_;
@@ -87,8 +94,10 @@ private:
     std::map<int, std::function<void()>> scripts_;
     std::map<std::string, int> labels_;
     std::vector<InstanceSpec> placements_;
-    // Live instances by their placement index, kept in drawing order on the root.
-    std::map<std::size_t, std::shared_ptr<DisplayObject>> live_;
+    // Live instances by their placement index, in ascending order of it, as they stand in
+    // drawing order on the root.
+    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> live_;
+    std::map<int, std::vector<std::size_t>> holders_;
     std::function<void(DisplayObject&)> createdHook_;
     std::vector<std::unique_ptr<Timer>> delayed_;
 };

@@ -57,6 +57,24 @@ TextBlock singleParagraph(const std::string& text, const TextFormat& f, const Lo
     return block;
 }
 
+std::string colourKey(const std::optional<Color>& c)
+{
+    if (!c) {
+        return "-";
+    }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x%02x", c->r, c->g, c->b, c->a);
+    return buf;
+}
+
+std::string boxKey(int w, int h, double radius, const std::optional<Color>& fill,
+                   const std::optional<Color>& stroke, double sw)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "box\x1f%dx%d\x1f%.3f\x1f%.3f\x1f", w, h, radius, sw);
+    return buf + colourKey(fill) + '\x1f' + colourKey(stroke);
+}
+
 DeviceRect inset(const DeviceRect& r, int by)
 {
     return DeviceRect{r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by};
@@ -81,9 +99,57 @@ void StageRenderer::setTransform(double scale, double offsetX, double offsetY)
 void StageRenderer::draw(DisplayObject& root)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    coverChain_.clear();
+    if (const DisplayObject* cover = topCover(root)) {
+        for (const DisplayObject* at = cover; at != nullptr; at = at->parent()) {
+            coverChain_.push_back(at);
+        }
+    }
     drawNode(root, 0, 0, 1.0);
     textures_.endFrame();
     text_.endFrame();
+}
+
+void StageRenderer::prepare(DisplayObject& root)
+{
+    preparing_ = true;
+    text_.setPreparing(true);
+    coverChain_.clear();
+    drawNode(root, 0, 0, 1.0);
+    text_.setPreparing(false);
+    preparing_ = false;
+}
+
+void StageRenderer::blit(SDL_Texture* texture, const SDL_Rect& dst)
+{
+    if (!preparing_) {
+        SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    }
+}
+
+const DisplayObject* StageRenderer::topCover(const DisplayObject& root) const
+{
+    // The last object in drawing order that paints the whole stage in an opaque colour:
+    // nothing drawn before it can show.
+    const DisplayObject* found = nullptr;
+    auto visit = [&found](auto& self, const DisplayObject& node, double x, double y) -> void {
+        if (!node.visible || node.alpha < 1) {
+            return;
+        }
+        const double left = x + node.x;
+        const double top = y + node.y;
+        const Look* look = node.look.get();
+        if (look != nullptr && look->fill && look->fill->a == 255 && look->radius <= 0 &&
+            left <= 0 && top <= 0 && left + node.width >= kStageWidth &&
+            top + node.height >= kStageHeight) {
+            found = &node;
+        }
+        for (const auto& child : node.children()) {
+            self(self, *child, left, top);
+        }
+    };
+    visit(visit, root, 0, 0);
+    return found;
 }
 
 void StageRenderer::drawFocusRing(const DisplayObject& control)
@@ -93,17 +159,19 @@ void StageRenderer::drawFocusRing(const DisplayObject& control)
     if (r.w <= 0 || r.h <= 0) {
         return;
     }
-    const std::string svg =
-        roundedBoxSvg(r.w, r.h, ring.radius * scale_, std::nullopt, kFocusRingColor,
-                      std::max(2.0, ring.strokeWidth * scale_));
-    const CachedTexture tex = textures_.get(svg, [&] { return rasteriseSvg(svg, r.w, r.h); });
+    const double sw = std::max(2.0, ring.strokeWidth * scale_);
+    const CachedTexture tex = textures_.get(
+        boxKey(r.w, r.h, ring.radius * scale_, std::nullopt, kFocusRingColor, sw), [&] {
+            return roundedBoxSurface(r.w, r.h, ring.radius * scale_, std::nullopt, kFocusRingColor,
+                                     sw);
+        });
     if (tex.texture == nullptr) {
         return;
     }
     SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex.texture, 255);
     const SDL_Rect dst{r.x, r.y, tex.width, tex.height};
-    SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+    blit(tex.texture, dst);
 }
 
 void StageRenderer::dropTextures()
@@ -134,16 +202,44 @@ std::filesystem::path StageRenderer::picturePath(const std::string& name) const
 void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY,
                              double parentAlpha)
 {
-    if (!node.visible) {
+    // Preparing makes what every object would draw, seen or not yet seen.
+    if (!node.visible && !preparing_) {
         return;
     }
-    const double a = parentAlpha * std::clamp(node.alpha, 0.0, 1.0);
+    const double a = preparing_ ? 1.0 : parentAlpha * std::clamp(node.alpha, 0.0, 1.0);
     const std::uint8_t alpha = toByte(a);
     if (alpha == 0) {
         return;
     }
     const double x = parentX + node.x;
     const double y = parentY + node.y;
+    if (!coverChain_.empty()) {
+        // Until the opaque cover is reached, only the objects that hold it are entered, and
+        // they paint nothing of their own: everything so far lies under it.
+        if (&node == coverChain_.front()) {
+            coverChain_.clear();
+        } else {
+            if (std::find(coverChain_.begin(), coverChain_.end(), &node) != coverChain_.end()) {
+                for (const auto& child : node.children()) {
+                    drawNode(*child, x, y, a);
+                }
+            }
+            return;
+        }
+    }
+    const bool offStage =
+        !preparing_ && node.width > 0 && node.height > 0 &&
+        (x + node.width <= 0 || x >= kStageWidth || y + node.height <= 0 || y >= kStageHeight);
+    if (!offStage) {
+        paintNode(node, x, y, alpha);
+    }
+    for (const auto& child : node.children()) {
+        drawNode(*child, x, y, a);
+    }
+}
+
+void StageRenderer::paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha)
+{
     const DeviceRect r = toDevice(x, y, node.width, node.height);
     const Look* look = node.look.get();
     if (node.type == NodeType::Checkbox) {
@@ -169,9 +265,6 @@ void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY
             text_.draw(singleParagraph(node.text, node.format, layout), captionArea, scale_, alpha);
         }
     }
-    for (const auto& child : node.children()) {
-        drawNode(*child, x, y, a);
-    }
 }
 
 void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
@@ -188,22 +281,26 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
         return;
     }
     if (look.radius <= 0 && !outlined) {
-        SDL_SetRenderDrawColor(renderer_, fill->r, fill->g, fill->b,
-                               static_cast<std::uint8_t>(fill->a * alpha / 255));
-        const SDL_Rect rect{r.x, r.y, r.w, r.h};
-        SDL_RenderFillRect(renderer_, &rect);
+        if (!preparing_) {
+            SDL_SetRenderDrawColor(renderer_, fill->r, fill->g, fill->b,
+                                   static_cast<std::uint8_t>(fill->a * alpha / 255));
+            const SDL_Rect rect{r.x, r.y, r.w, r.h};
+            SDL_RenderFillRect(renderer_, &rect);
+        }
         return;
     }
-    const std::string svg =
-        roundedBoxSvg(r.w, r.h, look.radius * scale_, fill, look.stroke, look.strokeWidth * scale_);
-    const CachedTexture tex = textures_.get(svg, [&] { return rasteriseSvg(svg, r.w, r.h); });
+    const double radius = look.radius * scale_;
+    const double sw = look.strokeWidth * scale_;
+    const CachedTexture tex = textures_.get(boxKey(r.w, r.h, radius, fill, look.stroke, sw), [&] {
+        return roundedBoxSurface(r.w, r.h, radius, fill, look.stroke, sw);
+    });
     if (tex.texture == nullptr) {
         return;
     }
     SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex.texture, alpha);
     const SDL_Rect dst{r.x, r.y, tex.width, tex.height};
-    SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+    blit(tex.texture, dst);
 }
 
 DeviceRect StageRenderer::drawPicture(const DisplayObject& node, const Look& look,
@@ -256,7 +353,7 @@ void StageRenderer::drawPictureIn(const std::string& name, const DeviceRect& are
     SDL_SetTextureAlphaMod(tex.texture, alpha);
     const SDL_Rect dst{area.x + (area.w - tex.width) / 2, area.y + (area.h - tex.height) / 2,
                        tex.width, tex.height};
-    SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+    blit(tex.texture, dst);
 }
 
 void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha)
@@ -269,7 +366,7 @@ void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r,
         SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex.texture, node.pressed ? toByte(alpha / 255.0 * 0.7) : alpha);
         const SDL_Rect dst{r.x, boxY, tex.width, tex.height};
-        SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+        blit(tex.texture, dst);
     }
     if (node.label.empty()) {
         return;

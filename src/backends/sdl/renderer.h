@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/text_painter.h"
 #include "backends/sdl/texture_cache.h"
 #include "runtime/display.h"
 
 struct SDL_Renderer;
+struct SDL_Rect;
+struct SDL_Texture;
 
 namespace su {
 
@@ -30,6 +33,9 @@ public:
 
     // Draws the root and its descendants, last child on top. Does not clear or present.
     void draw(DisplayObject& root);
+    // Makes, without drawing, the textures of every object under the root, hidden, covered
+    // or off the stage as well, so that the frame that first shows them finds them made.
+    void prepare(DisplayObject& root);
     // The keyboard focus ring around a control, over everything drawn.
     void drawFocusRing(const DisplayObject& control);
     // The renderer lost its textures (device reset): make them anew on the next draw.
@@ -40,6 +46,9 @@ public:
 
 private:
     void drawNode(DisplayObject& node, double parentX, double parentY, double parentAlpha);
+    void paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha);
+    void blit(SDL_Texture* texture, const SDL_Rect& dst);
+    [[nodiscard]] const DisplayObject* topCover(const DisplayObject& root) const;
     void drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
                  std::uint8_t alpha);
     // Draws the node's picture and returns the part of its box left for the caption.
@@ -59,6 +68,10 @@ private:
     double offsetX_ = 0;
     double offsetY_ = 0;
     std::set<std::string> missingPictures_; // said once each on standard error
+    // The opaque full-stage cover of this frame and its ancestors, cover first; emptied
+    // once drawing reaches it.
+    std::vector<const DisplayObject*> coverChain_;
+    bool preparing_ = false;
 };
 
 } // namespace su

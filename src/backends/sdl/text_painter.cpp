@@ -12,7 +12,8 @@ namespace su {
 namespace {
 
 constexpr std::uint64_t kKeepLayoutFrames = 120;
-constexpr std::size_t kMaxLayouts = 512;
+// Enough for every text block of the whole course at once.
+constexpr std::size_t kMaxLayouts = 4096;
 
 int textWidth(TTF_Font* font, const std::string& s)
 {
@@ -190,12 +191,18 @@ void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double sca
     auto it = layouts_.find(key);
     if (it == layouts_.end()) {
         if (layouts_.size() >= kMaxLayouts) {
-            layouts_.clear();
+            layouts_.erase(order_.back().key);
+            order_.pop_back();
         }
-        it = layouts_.emplace(key, layout(block, box.w, box.h, scale)).first;
+        Layout made = layout(block, box.w, box.h, scale);
+        made.key = key;
+        order_.push_front(std::move(made));
+        it = layouts_.emplace(key, order_.begin()).first;
+    } else {
+        order_.splice(order_.begin(), order_, it->second);
     }
-    it->second.lastUsed = frame_;
-    for (const auto& line : it->second.lines) {
+    it->second->lastUsed = frame_;
+    for (const auto& line : it->second->lines) {
         const std::string texKey = "text\x1f" + line.fontFile + '\x1f' +
                                    std::to_string(line.pixelSize) +
                                    (line.syntheticBold ? "b" : "r") + '\x1f' + line.text;
@@ -213,18 +220,18 @@ void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double sca
         SDL_SetTextureColorMod(tex.texture, line.color.r, line.color.g, line.color.b);
         SDL_SetTextureAlphaMod(tex.texture, static_cast<std::uint8_t>(line.color.a * alpha / 255));
         const SDL_Rect dst{box.x + line.x, box.y + line.y, tex.width, tex.height};
-        SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+        if (!preparing_) {
+            SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
+        }
     }
 }
 
 void TextPainter::endFrame()
 {
-    for (auto it = layouts_.begin(); it != layouts_.end();) {
-        if (frame_ - it->second.lastUsed >= kKeepLayoutFrames) {
-            it = layouts_.erase(it);
-        } else {
-            ++it;
-        }
+    // The least recently used stand last: only those past their time are looked at.
+    while (!order_.empty() && frame_ - order_.back().lastUsed >= kKeepLayoutFrames) {
+        layouts_.erase(order_.back().key);
+        order_.pop_back();
     }
     ++frame_;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +41,13 @@ public:
     // Draws the block into `box` (device pixels) at `scale` device px per stage px.
     void draw(const TextBlock& block, const DeviceRect& box, double scale, std::uint8_t alpha);
     void endFrame();
-    void clear() { layouts_.clear(); }
+    // While preparing, draw lays out and makes the textures but puts nothing on screen.
+    void setPreparing(bool preparing) { preparing_ = preparing; }
+    void clear()
+    {
+        layouts_.clear();
+        order_.clear();
+    }
 
 private:
     struct Line {
@@ -52,9 +59,11 @@ private:
         int x = 0, y = 0; // relative to the box
     };
     struct Layout {
+        std::string key;
         std::vector<Line> lines;
         std::uint64_t lastUsed = 0;
     };
+    using Order = std::list<Layout>; // most recently used first
     Layout layout(const TextBlock& block, int boxW, int boxH, double scale);
     TTF_Font* fontOf(const std::string& file, int px, bool syntheticBold);
 
@@ -63,8 +72,10 @@ private:
     std::filesystem::path contentDir_;
     TextureCache& textures_;
     FontCache openFonts_;
-    std::unordered_map<std::string, Layout> layouts_;
+    Order order_;
+    std::unordered_map<std::string, Order::iterator> layouts_;
     std::uint64_t frame_ = 0;
+    bool preparing_ = false;
 };
 
 } // namespace su

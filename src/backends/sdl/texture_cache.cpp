@@ -18,13 +18,15 @@ const CachedTexture& TextureCache::get(const std::string& key,
                                        const std::function<SDL_Surface*()>& make)
 {
     if (auto it = entries_.find(key); it != entries_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.tex;
+        it->second->lastUsed = frame_;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->tex;
     }
     if (entries_.size() >= maxEntries_) {
         evictOldest();
     }
     Entry e;
+    e.key = key;
     e.lastUsed = frame_;
     if (SDL_Surface* surface = make()) {
         e.tex.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -36,47 +38,41 @@ const CachedTexture& TextureCache::get(const std::string& key,
         }
         SDL_FreeSurface(surface);
     }
-    return entries_.emplace(key, e).first->second.tex;
+    order_.push_front(std::move(e));
+    entries_.emplace(key, order_.begin());
+    return order_.front().tex;
 }
 
 void TextureCache::endFrame()
 {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed >= keepFrames_) {
-            if (it->second.tex.texture != nullptr) {
-                SDL_DestroyTexture(it->second.tex.texture);
-            }
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
+    // The least recently used stand last: only those past their time are looked at.
+    while (!order_.empty() && frame_ - order_.back().lastUsed >= keepFrames_) {
+        evictOldest();
     }
     ++frame_;
 }
 
 void TextureCache::evictOldest()
 {
-    auto oldest = entries_.begin();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->second.lastUsed < oldest->second.lastUsed) {
-            oldest = it;
-        }
+    if (order_.empty()) {
+        return;
     }
-    if (oldest != entries_.end()) {
-        if (oldest->second.tex.texture != nullptr) {
-            SDL_DestroyTexture(oldest->second.tex.texture);
-        }
-        entries_.erase(oldest);
+    Entry& oldest = order_.back();
+    if (oldest.tex.texture != nullptr) {
+        SDL_DestroyTexture(oldest.tex.texture);
     }
+    entries_.erase(oldest.key);
+    order_.pop_back();
 }
 
 void TextureCache::clear()
 {
-    for (auto& [key, e] : entries_) {
+    for (auto& e : order_) {
         if (e.tex.texture != nullptr) {
             SDL_DestroyTexture(e.tex.texture);
         }
     }
+    order_.clear();
     entries_.clear();
 }
 

@@ -2,10 +2,12 @@
 
 // Textures the renderer made, kept by what they show so that redrawing an unchanged
 // screen makes none. Entries that no frame has used for a while are dropped, and the
-// cache never holds more than a fixed number of them.
+// cache never holds more than a fixed number of them. The entries stand in order of last
+// use, so that finding, using and dropping one each take constant time.
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <unordered_map>
 
@@ -23,8 +25,10 @@ struct CachedTexture {
 
 class TextureCache {
 public:
+    // The default size holds every texture of the whole course at once at the largest
+    // window, so that going back to a screen never finds its textures pushed out.
     explicit TextureCache(SDL_Renderer* renderer, std::uint64_t keepFrames = 120,
-                          std::size_t maxEntries = 768);
+                          std::size_t maxEntries = 4096);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -43,9 +47,11 @@ public:
 
 private:
     struct Entry {
+        std::string key;
         CachedTexture tex;
         std::uint64_t lastUsed = 0;
     };
+    using Order = std::list<Entry>; // most recently used first
     void evictOldest();
 
     SDL_Renderer* renderer_;
@@ -53,7 +59,8 @@ private:
     std::size_t maxEntries_;
     std::uint64_t frame_ = 0;
     std::uint64_t created_ = 0;
-    std::unordered_map<std::string, Entry> entries_;
+    Order order_;
+    std::unordered_map<std::string, Order::iterator> entries_;
 };
 
 } // namespace su

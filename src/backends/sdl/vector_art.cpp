@@ -4,6 +4,8 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace su {
@@ -31,7 +33,95 @@ std::string svgOpen(int w, int h)
     return buf;
 }
 
+// The signed distance from a pixel centre to a rounded rectangle, negative inside.
+struct RoundedRect {
+    double left, top, right, bottom, radius;
+
+    [[nodiscard]] double distance(double px, double py) const
+    {
+        const double cx = (left + right) / 2;
+        const double cy = (top + bottom) / 2;
+        const double qx = std::abs(px - cx) - ((right - left) / 2 - radius);
+        const double qy = std::abs(py - cy) - ((bottom - top) / 2 - radius);
+        const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+        return outside + std::min(std::max(qx, qy), 0.0) - radius;
+    }
+    // The share of the pixel at (px, py) that the shape covers.
+    [[nodiscard]] double coverage(double px, double py) const
+    {
+        if (right <= left || bottom <= top) {
+            return 0;
+        }
+        return std::clamp(0.5 - distance(px + 0.5, py + 0.5), 0.0, 1.0);
+    }
+};
+
+// Straight-alpha ARGB of `top` at share `a` over `under` at share `b`.
+std::uint32_t over(const Color& top, double a, const Color& under, double b)
+{
+    const double ta = top.a / 255.0 * a;
+    const double ua = under.a / 255.0 * b;
+    const double outA = ta + ua * (1 - ta);
+    if (outA <= 0) {
+        return 0;
+    }
+    auto mix = [&](double t, double u) {
+        return static_cast<std::uint32_t>(std::lround((t * ta + u * ua * (1 - ta)) / outA));
+    };
+    return static_cast<std::uint32_t>(std::lround(outA * 255)) << 24 | mix(top.r, under.r) << 16 |
+           mix(top.g, under.g) << 8 | mix(top.b, under.b);
+}
+
 } // namespace
+
+SDL_Surface* roundedBoxSurface(int w, int h, double r, const std::optional<Color>& fill,
+                               const std::optional<Color>& stroke, double sw)
+{
+    if (w <= 0 || h <= 0) {
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    if (!stroke) {
+        sw = 0;
+    }
+    // The outline is centred on the path of the filled shape, which is inset by half of it.
+    const double half = sw / 2;
+    const double radius = std::clamp(r - half, 0.0, std::max(0.0, std::min(w - sw, h - sw) / 2));
+    const RoundedRect path{half, half, w - half, h - half, radius};
+    const RoundedRect outer{0, 0, static_cast<double>(w), static_cast<double>(h), radius + half};
+    const RoundedRect inner{sw, sw, w - sw, h - sw, std::max(0.0, radius - half)};
+    const Color none{0, 0, 0, 0};
+    const Color fillColour = fill.value_or(none);
+    const Color strokeColour = stroke.value_or(none);
+    auto pixel = [&](int x, int y) {
+        const double f = fill ? path.coverage(x, y) : 0;
+        const double o =
+            sw > 0 ? std::clamp(outer.coverage(x, y) - inner.coverage(x, y), 0.0, 1.0) : 0;
+        return over(strokeColour, o, fillColour, f);
+    };
+    // Away from the edges every pixel is the same: only a band along them is worked out.
+    const int band = static_cast<int>(std::ceil(radius + sw)) + 2;
+    const std::uint32_t inside = pixel(w / 2, h / 2);
+    SDL_LockSurface(s);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
+        const bool edgeRow = y < band || y >= h - band;
+        for (int x = 0; x < w; ++x) {
+            if (!edgeRow && x >= band && x < w - band) {
+                std::fill(row + x, row + (w - band), inside);
+                x = w - band - 1;
+                continue;
+            }
+            row[x] = pixel(x, y);
+        }
+    }
+    SDL_UnlockSurface(s);
+    return s;
+}
 
 std::string roundedBoxSvg(int w, int h, double r, const std::optional<Color>& fill,
                           const std::optional<Color>& stroke, double sw)

@@ -18,6 +18,12 @@ namespace su {
 std::string roundedBoxSvg(int w, int h, double r, const std::optional<Color>& fill,
                           const std::optional<Color>& stroke, double sw);
 
+// The same box drawn straight into pixels, without going through SVG: a signed distance
+// to the rounded edge gives each pixel its share of fill and outline, so the edges are as
+// smooth as the rasterised SVG's at a fraction of the cost. Null for an empty box.
+SDL_Surface* roundedBoxSurface(int w, int h, double r, const std::optional<Color>& fill,
+                               const std::optional<Color>& stroke, double sw);
+
 // The checkbox square of `edge` device pixels, with a tick when selected.
 std::string checkboxSvg(int edge, double scale, bool selected);
 
