@@ -4,7 +4,10 @@
 #include "process_clock.h"
 #include "script_player.h"
 
+#include <set>
+
 #include "backends/sdl/link_opener.h"
+#include "backends/sdl/raster_cache.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/window.h"
@@ -57,7 +60,28 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       text,
                       content.dir,
                       options.fullscreen,
+                      {},
+                      {},
                       {}};
+    hooks.rasterCacheDir = RasterCache::defaultDir();
+    // The screens a learner can reach from any screen: the next one in the course, and
+    // those that the menus and the lessons lead to by name.
+    hooks.reachable = [&course] {
+        DisplayTimeline& timeline = course.timeline();
+        const int here = timeline.currentFrame();
+        std::set<int> frames{here + 1, kMainMenuFrame};
+        for (const auto& [label, frame] : timeline.labels()) {
+            frames.insert(frame);
+        }
+        frames.erase(here);
+        std::vector<std::shared_ptr<DisplayObject>> screens;
+        for (const int frame : frames) {
+            if (frame >= 1 && frame <= timeline.totalFrames()) {
+                screens.push_back(timeline.preview(frame));
+            }
+        }
+        return screens;
+    };
     if (options.exitAfterFirstFrame) {
         hooks.afterFirstPresent = [&app] {
             reportFirstPresent("spanish-unit1");

@@ -6,14 +6,19 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "backends/sdl/offscreen.h"
+#include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
+#include "backends/sdl/vector_art.h"
 #include "runtime/display.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using namespace su;
@@ -451,6 +456,216 @@ TEST_F(RenderTest, RedrawingAnUnchangedScreenMakesNoTextures)
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
+}
+
+// A software renderer of the stage's size for tests that count what the renderer makes.
+class CountingStage {
+public:
+    CountingStage()
+        : surface_(SDL_CreateRGBSurfaceWithFormat(0, 480, 800, 32, SDL_PIXELFORMAT_ARGB8888)),
+          renderer_(surface_ != nullptr ? SDL_CreateSoftwareRenderer(surface_) : nullptr)
+    {
+    }
+    ~CountingStage()
+    {
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+    }
+    CountingStage(const CountingStage&) = delete;
+    CountingStage& operator=(const CountingStage&) = delete;
+    SDL_Renderer* renderer() { return renderer_; }
+
+private:
+    SDL_Surface* surface_;
+    SDL_Renderer* renderer_;
+};
+
+TEST_F(RenderTest, NothingUnderTheOpaqueCoverOrOffTheStageIsMadeUntilItCanShow)
+{
+    CountingStage sdl;
+    ASSERT_NE(sdl.renderer(), nullptr);
+    StageRenderer stage(sdl.renderer(), text_, dir_);
+    addText("Debajo", Box{40, 100, 400, 60});
+    addText("Fuera", Box{500, 100, 200, 60}); // right of the stage, as a glossary page
+    auto cover = std::make_shared<DisplayObject>(NodeType::Clip, "cover");
+    cover->width = 480;
+    cover->height = 800;
+    auto backdrop = node(NodeType::Button, 0, 0, 480, 800);
+    backdrop->look = filled("#1b2333");
+    cover->addChild(backdrop);
+    auto title = node(NodeType::Text, 0, 450, 480, 50);
+    title->text = "Encima";
+    cover->addChild(title);
+    root_->addChild(cover);
+
+    stage.draw(*root_);
+    EXPECT_EQ(stage.texturesCreated(), 1u) << "only the text on the cover";
+    // Fading, the cover lets the screen under it show: now it is drawn.
+    cover->alpha = 0.5;
+    stage.draw(*root_);
+    EXPECT_EQ(stage.texturesCreated(), 2u);
+    // Preparing makes what is off the stage too, so that a slide onto it makes nothing.
+    stage.prepare(*root_);
+    EXPECT_EQ(stage.texturesCreated(), 3u);
+    root_->children()[1]->x = 40;
+    stage.draw(*root_);
+    EXPECT_EQ(stage.texturesCreated(), 3u);
+}
+
+TEST(RoundedBoxTest, DrawnStraightIntoPixelsItLooksLikeItsSvg)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        double radius;
+        std::optional<Color> fill, stroke;
+        double strokeWidth;
+    };
+    const Case cases[] = {
+        {"filled", 200, 80, 20, Color{0x33, 0x66, 0xcc, 255}, std::nullopt, 0},
+        {"outlined", 120, 120, 16, std::nullopt, Color{255, 255, 255, 255}, 3},
+        {"both, translucent", 300, 60, 30, Color{0xff, 0xff, 0xff, 0x1f},
+         Color{0xf9, 0xb2, 0x33, 255}, 2.5},
+        {"radius past half the height", 90, 40, 60, Color{0, 0x80, 0, 255}, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* direct =
+            roundedBoxSurface(c.w, c.h, c.radius, c.fill, c.stroke, c.strokeWidth);
+        SDL_Surface* svg = rasteriseSvg(
+            roundedBoxSvg(c.w, c.h, c.radius, c.fill, c.stroke, c.strokeWidth), c.w, c.h);
+        ASSERT_NE(direct, nullptr);
+        ASSERT_NE(svg, nullptr);
+        SDL_Surface* reference = SDL_ConvertSurfaceFormat(svg, SDL_PIXELFORMAT_ARGB8888, 0);
+        ASSERT_EQ(reference->w, direct->w);
+        ASSERT_EQ(reference->h, direct->h);
+        long total = 0;
+        int worst = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const auto* a =
+                    static_cast<const std::uint8_t*>(direct->pixels) + y * direct->pitch + x * 4;
+                const auto* b = static_cast<const std::uint8_t*>(reference->pixels) +
+                                y * reference->pitch + x * 4;
+                // Compared as they show: each colour weighed by its pixel's opacity.
+                int diff = std::abs(a[3] - b[3]);
+                for (int k = 0; k < 3; ++k) {
+                    diff = std::max(diff, std::abs(a[k] * a[3] - b[k] * b[3]) / 255);
+                }
+                total += diff;
+                worst = std::max(worst, diff);
+            }
+        }
+        EXPECT_LE(worst, 64) << "an edge pixel far from the SVG's";
+        EXPECT_LE(static_cast<double>(total) / (c.w * c.h), 2.0) << "the mean difference";
+        SDL_FreeSurface(reference);
+        SDL_FreeSurface(svg);
+        SDL_FreeSurface(direct);
+    }
+}
+
+class RasterCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        picture_ = scratch_.path() / "wide.svg";
+        test::putFile(picture_, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 72 36'>"
+                                "<rect width='72' height='36' fill='#ff0000'/></svg>");
+    }
+    // The picture at 144 x 72 through the cache, counting the rasterisations it needed.
+    SDL_Surface* draw(RasterCache& cache)
+    {
+        return cache.picture(picture_, 144, 72, [this] {
+            ++rasterised_;
+            return rasteriseSvgFile(picture_, 144, 72);
+        });
+    }
+
+    test::TempDir scratch_;
+    fs::path picture_;
+    int rasterised_ = 0;
+};
+
+TEST_F(RasterCacheTest, AKeptPictureIsReadBackInsteadOfRasterised)
+{
+    RasterCache first(scratch_.path() / "cache");
+    SDL_Surface* made = draw(first);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(fs::exists(first.entryPath(picture_, 144, 72)));
+    // A later run of the app finds it.
+    RasterCache later(scratch_.path() / "cache");
+    SDL_Surface* kept = draw(later);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(rasterised_, 1);
+    SDL_Surface* same = SDL_ConvertSurfaceFormat(made, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_EQ(kept->w, same->w);
+    ASSERT_EQ(kept->h, same->h);
+    for (int y = 0; y < kept->h; ++y) {
+        ASSERT_EQ(std::memcmp(static_cast<std::uint8_t*>(kept->pixels) + y * kept->pitch,
+                              static_cast<std::uint8_t*>(same->pixels) + y * same->pitch,
+                              static_cast<std::size_t>(kept->w) * 4),
+                  0);
+    }
+    // Another drawing under the same name is another entry.
+    test::putFile(picture_, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 72 36'>"
+                            "<rect width='72' height='36' fill='#0000ff'/></svg>");
+    RasterCache changed(scratch_.path() / "cache");
+    SDL_FreeSurface(draw(changed));
+    EXPECT_EQ(rasterised_, 2);
+    for (SDL_Surface* s : {made, kept, same}) {
+        SDL_FreeSurface(s);
+    }
+}
+
+TEST_F(RasterCacheTest, ADamagedOrForeignEntryIsIgnoredAndWrittenAnew)
+{
+    const fs::path dir = scratch_.path() / "cache";
+    {
+        RasterCache cache(dir);
+        SDL_FreeSurface(draw(cache));
+    }
+    const fs::path entry = RasterCache(dir).entryPath(picture_, 144, 72);
+    const std::string sound = test::fileBytes(entry);
+    ASSERT_GT(sound.size(), 40u + 144 * 72 * 4 / 4);
+    std::string flipped = sound;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    std::string otherSize = sound;
+    otherSize[16] = static_cast<char>(otherSize[16] + 1); // the asked width
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"empty", ""},
+        {"cut short", sound.substr(0, sound.size() - 100)},
+        {"one byte more", sound + "x"},
+        {"a pixel changed", flipped},
+        {"made for another size", otherSize},
+        {"something else's file", std::string(sound.size(), 'Z')},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        test::putFile(entry, d.bytes);
+        const int before = rasterised_;
+        RasterCache cache(dir);
+        SDL_Surface* s = draw(cache);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->w, 144);
+        EXPECT_EQ(rasterised_, before + 1) << "the bad entry was used";
+        SDL_FreeSurface(s);
+        EXPECT_EQ(test::fileBytes(entry), sound) << "the entry was not written anew";
+    }
+}
+
+TEST_F(RasterCacheTest, WithoutAWritableFolderPicturesAreStillDrawn)
+{
+    test::putFile(scratch_.path() / "file", "not a folder");
+    RasterCache cache(scratch_.path() / "file" / "cache");
+    for (int i = 0; i < 2; ++i) {
+        SDL_Surface* s = draw(cache);
+        ASSERT_NE(s, nullptr);
+        SDL_FreeSurface(s);
+    }
+    EXPECT_EQ(rasterised_, 2);
 }
 
 } // namespace

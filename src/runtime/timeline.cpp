@@ -154,6 +154,17 @@ void DisplayTimeline::enter(int target)
     }
 }
 
+std::shared_ptr<DisplayObject> DisplayTimeline::preview(int frame)
+{
+    auto screen = std::make_shared<DisplayObject>(NodeType::Clip, "");
+    screen->width = kStageWidth;
+    screen->height = kStageHeight;
+    for (const std::size_t i : holders(frame)) {
+        screen->addChild(instantiate(placements_[i]));
+    }
+    return screen;
+}
+
 const std::vector<std::size_t>& DisplayTimeline::holders(int frame)
 {
     auto it = holders_.find(frame);

@@ -46,6 +46,10 @@ public:
     [[nodiscard]] const std::vector<InstanceSpec>& instances() const { return placements_; }
     [[nodiscard]] const std::map<std::string, int>& labels() const { return labels_; }
 
+    // A new detached root holding what `frame` shows when entered, in its authored state,
+    // with no script run: for making its pictures ahead of time.
+    [[nodiscard]] std::shared_ptr<DisplayObject> preview(int frame);
+
     // Authoring.
     void addLabel(const std::string& label, int frame) { labels_[label] = frame; }
     void addFrameScript(int frame, std::function<void()> script);

@@ -83,9 +83,9 @@ DeviceRect inset(const DeviceRect& r, int by)
 } // namespace
 
 StageRenderer::StageRenderer(SDL_Renderer* renderer, const SdlText& fonts,
-                             std::filesystem::path contentDir)
+                             std::filesystem::path contentDir, std::filesystem::path rasterCacheDir)
     : renderer_(renderer), contentDir_(std::move(contentDir)), textures_(renderer),
-      text_(renderer, fonts, contentDir_, textures_)
+      text_(renderer, fonts, contentDir_, textures_), raster_(std::move(rasterCacheDir))
 {
 }
 
@@ -118,6 +118,13 @@ void StageRenderer::prepare(DisplayObject& root)
     drawNode(root, 0, 0, 1.0);
     text_.setPreparing(false);
     preparing_ = false;
+}
+
+void StageRenderer::prepareAhead(DisplayObject& screen)
+{
+    ahead_ = true;
+    prepare(screen);
+    ahead_ = false;
 }
 
 void StageRenderer::blit(SDL_Texture* texture, const SDL_Rect& dst)
@@ -277,7 +284,7 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
         fill = lightened(*fill, kHoverLighten);
     }
     const bool outlined = look.stroke && look.strokeWidth > 0;
-    if ((!fill && !outlined) || r.w <= 0 || r.h <= 0) {
+    if ((!fill && !outlined) || r.w <= 0 || r.h <= 0 || ahead_) {
         return;
     }
     if (look.radius <= 0 && !outlined) {
@@ -335,16 +342,23 @@ void StageRenderer::drawPictureIn(const std::string& name, const DeviceRect& are
     if (area.w <= 0 || area.h <= 0) {
         return;
     }
-    const std::string key =
-        "picture\x1f" + name + '\x1f' + std::to_string(area.w) + 'x' + std::to_string(area.h);
-    const CachedTexture tex = textures_.get(key, [&]() -> SDL_Surface* {
-        SDL_Surface* s = rasteriseSvgFile(picturePath(name), area.w, area.h);
+    const auto file = picturePath(name);
+    const auto rasterise = [&]() -> SDL_Surface* {
+        SDL_Surface* s = rasteriseSvgFile(file, area.w, area.h);
         if (s == nullptr && missingPictures_.insert(name).second) {
             std::fprintf(stderr, "spanish-unit1: cannot draw picture %s (%s)\n", name.c_str(),
-                         picturePath(name).c_str());
+                         file.c_str());
         }
         return s;
-    });
+    };
+    if (ahead_) {
+        raster_.warm(file, area.w, area.h, rasterise);
+        return;
+    }
+    const std::string key =
+        "picture\x1f" + name + '\x1f' + std::to_string(area.w) + 'x' + std::to_string(area.h);
+    const CachedTexture tex = textures_.get(
+        key, [&]() -> SDL_Surface* { return raster_.picture(file, area.w, area.h, rasterise); });
     if (tex.texture == nullptr) {
         return;
     }
@@ -358,6 +372,9 @@ void StageRenderer::drawPictureIn(const std::string& name, const DeviceRect& are
 
 void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha)
 {
+    if (ahead_) {
+        return; // small, and made in no time when it first shows
+    }
     const int edge = static_cast<int>(std::lround(kCheckboxEdge * scale_));
     const int boxY = r.y + std::max(0, (r.h - edge) / 2);
     const std::string svg = checkboxSvg(edge, scale_, node.selected);

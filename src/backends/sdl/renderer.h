@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/raster_cache.h"
 #include "backends/sdl/text_painter.h"
 #include "backends/sdl/texture_cache.h"
 #include "runtime/display.h"
@@ -26,7 +27,9 @@ inline constexpr Color kStageBackground{0x1b, 0x23, 0x33, 0xff};
 
 class StageRenderer {
 public:
-    StageRenderer(SDL_Renderer* renderer, const SdlText& fonts, std::filesystem::path contentDir);
+    // Pictures are kept rasterised in `rasterCacheDir` when one is given.
+    StageRenderer(SDL_Renderer* renderer, const SdlText& fonts, std::filesystem::path contentDir,
+                  std::filesystem::path rasterCacheDir = {});
 
     void setTransform(double scale, double offsetX, double offsetY);
     [[nodiscard]] double scale() const { return scale_; }
@@ -36,6 +39,9 @@ public:
     // Makes, without drawing, the textures of every object under the root, hidden, covered
     // or off the stage as well, so that the frame that first shows them finds them made.
     void prepare(DisplayObject& root);
+    // For a screen not yet on the stage: rasterises its pictures into the raster cache and
+    // sets its texts, keeping no picture in memory.
+    void prepareAhead(DisplayObject& screen);
     // The keyboard focus ring around a control, over everything drawn.
     void drawFocusRing(const DisplayObject& control);
     // The renderer lost its textures (device reset): make them anew on the next draw.
@@ -72,6 +78,8 @@ private:
     // once drawing reaches it.
     std::vector<const DisplayObject*> coverChain_;
     bool preparing_ = false;
+    bool ahead_ = false; // preparing a screen that is not on the stage
+    RasterCache raster_;
 };
 
 } // namespace su

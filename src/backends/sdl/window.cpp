@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/renderer.h"
@@ -34,7 +36,7 @@ class Window {
 public:
     Window(WindowHooks& hooks, SDL_Window* window, SDL_Renderer* renderer)
         : hooks_(hooks), window_(window), renderer_(renderer),
-          stage_(renderer, hooks.fonts, hooks.contentDir),
+          stage_(renderer, hooks.fonts, hooks.contentDir, hooks.rasterCacheDir),
           input_(hooks.keys, hooks.gestures, hooks.root),
           startCounter_(SDL_GetPerformanceCounter()), startUs_(hooks.scheduler.now())
     {
@@ -43,6 +45,10 @@ public:
     int run();
 
 private:
+    // Makes ahead of time what the coming frames will draw, when nothing else waits.
+    // True when it did some and more is left.
+    bool prepareWhenIdle();
+    void writeFrameTimes() const;
     [[nodiscard]] TimeUs clock() const;
     void fit();
     void present();
@@ -59,6 +65,15 @@ private:
     bool closed_ = false;
     bool dirty_ = true;
     bool presented_ = false;
+    // Set when a frame had to make textures: the screen is new, so what it may show next
+    // is made while the app waits.
+    bool prepareDue_ = true;
+    std::uint64_t texturesBefore_ = 0;
+    std::vector<std::shared_ptr<DisplayObject>> ahead_; // reachable screens left to prepare
+    // When the environment names a file, how long each frame took to draw and present,
+    // written there at the end, for measuring the window.
+    const char* frameTimesFile_ = SDL_getenv("SPANISH_UNIT1_FRAME_TIMES");
+    std::vector<double> frameTimesMs_;
 };
 
 TimeUs Window::clock() const
@@ -95,6 +110,7 @@ void Window::fit()
 
 void Window::present()
 {
+    const Uint64 began = SDL_GetPerformanceCounter();
     SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g, kStageBackground.b,
                            255);
     SDL_RenderClear(renderer_);
@@ -104,6 +120,14 @@ void Window::present()
     }
     SDL_RenderPresent(renderer_);
     dirty_ = false;
+    if (frameTimesFile_ != nullptr) {
+        frameTimesMs_.push_back(static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
+                                static_cast<double>(SDL_GetPerformanceFrequency()));
+    }
+    if (stage_.texturesCreated() != texturesBefore_) {
+        texturesBefore_ = stage_.texturesCreated();
+        prepareDue_ = true;
+    }
     if (!presented_) {
         presented_ = true;
         if (hooks_.afterFirstPresent) {
@@ -154,10 +178,50 @@ bool Window::handle(const SDL_Event& e)
     }
 }
 
+bool Window::prepareWhenIdle()
+{
+    constexpr TimeUs kSlackUs = 4000; // less than this before the next tick: no time to spare
+    if (!prepareDue_ && ahead_.empty()) {
+        return false;
+    }
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        return false; // the learner comes first
+    }
+    if (const auto due = hooks_.scheduler.nextDue(); due && *due - clock() < kSlackUs) {
+        return false; // after the tick
+    }
+    // One piece of work per idle moment, so that a tap waits for one screen at most.
+    if (prepareDue_) {
+        prepareDue_ = false;
+        stage_.prepare(hooks_.root());
+        ahead_ = hooks_.reachable ? hooks_.reachable() : decltype(ahead_){};
+        std::reverse(ahead_.begin(), ahead_.end()); // the likeliest come first, taken from the back
+    } else if (!ahead_.empty()) {
+        stage_.prepareAhead(*ahead_.back());
+        ahead_.pop_back();
+    }
+    texturesBefore_ = stage_.texturesCreated();
+    return !ahead_.empty();
+}
+
+void Window::writeFrameTimes() const
+{
+    if (frameTimesFile_ == nullptr) {
+        return;
+    }
+    std::ofstream out(frameTimesFile_);
+    for (const double ms : frameTimesMs_) {
+        out << ms << '\n';
+    }
+}
+
 void Window::waitForWork()
 {
     int timeoutMs = -1; // nothing is due: only the user can wake the app
-    if (const auto due = hooks_.scheduler.nextDue()) {
+    if (prepareWhenIdle()) {
+        timeoutMs = 0; // more to prepare: only look for events
+    } else if (const auto due = hooks_.scheduler.nextDue()) {
         const TimeUs wait = *due - clock();
         timeoutMs = wait <= 0
                         ? 0
@@ -198,6 +262,7 @@ int Window::run()
             input_.refreshHover();
         }
     }
+    writeFrameTimes();
     return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 #include "runtime/display.h"
@@ -27,6 +29,11 @@ struct WindowHooks {
     std::filesystem::path contentDir;
     bool fullscreen = false;
     std::function<void()> afterFirstPresent;
+    // Where pictures are kept rasterised between runs; none when empty.
+    std::filesystem::path rasterCacheDir;
+    // The screens that the current one can lead to, each as it would stand on the stage;
+    // asked for while the app is idle after a new screen. May be empty.
+    std::function<std::vector<std::shared_ptr<DisplayObject>>()> reachable;
 };
 
 // Runs until the app exits or the window is closed; returns the process's exit code

@@ -1,0 +1,253 @@
+#include "backends/sdl/raster_cache.h"
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace su {
+
+namespace {
+
+constexpr std::array<char, 8> kMagic = {'S', 'U', 'R', 'A', 'S', 'T', '0', '1'};
+constexpr int kLargestEdge = 16384; // larger than any display: a bigger entry is foreign
+constexpr std::uintmax_t kLargestPicture = 16u << 20; // picture files are small drawings
+
+struct Header {
+    std::array<char, 8> magic{};
+    std::uint64_t content = 0;
+    std::int32_t askedW = 0, askedH = 0;
+    std::int32_t w = 0, h = 0;
+    std::uint64_t checksum = 0;
+};
+static_assert(sizeof(Header) == 40, "the header has no padding");
+
+// FNV-1a over the bytes: the key of a picture file's content.
+std::uint64_t fnv1a(const char* data, std::size_t n)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < n; ++i) {
+        h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ULL;
+    }
+    return h;
+}
+
+// A fast checksum of the pixels, eight bytes at a time, that finds a damaged entry.
+std::uint64_t checksum(const std::uint8_t* data, std::size_t n)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    for (; i < n; ++i) {
+        h = (h ^ data[i]) * 0x100000001b3ULL;
+    }
+    return h;
+}
+
+} // namespace
+
+std::filesystem::path RasterCache::defaultDir()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    std::filesystem::path base;
+    // A relative XDG path is to be ignored, as the base directory convention says.
+    if (xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        base = std::filesystem::path(home) / ".cache";
+    } else {
+        return {};
+    }
+    return base / "spanish-unit1" / "pictures";
+}
+
+const RasterCache::Key& RasterCache::keyOf(const std::filesystem::path& file)
+{
+    auto [it, fresh] = keys_.try_emplace(file.string());
+    if (fresh) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec && size <= kLargestPicture) {
+            std::ifstream in(file, std::ios::binary);
+            std::vector<char> bytes(static_cast<std::size_t>(size));
+            if (in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+                it->second.content = fnv1a(bytes.data(), bytes.size());
+                it->second.ok = true;
+            }
+        }
+    }
+    return it->second;
+}
+
+std::filesystem::path RasterCache::entryPath(const std::filesystem::path& file, int w, int h)
+{
+    if (!enabled()) {
+        return {};
+    }
+    const Key& key = keyOf(file);
+    if (!key.ok) {
+        return {};
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx-%dx%d.px",
+                  static_cast<unsigned long long>(key.content), w, h);
+    return dir_ / name;
+}
+
+SDL_Surface* RasterCache::load(const std::filesystem::path& entry, std::uint64_t content, int w,
+                               int h)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(entry, ec);
+    if (ec || size < sizeof(Header)) {
+        return nullptr;
+    }
+    std::ifstream in(entry, std::ios::binary);
+    Header head;
+    if (!in.read(reinterpret_cast<char*>(&head), sizeof head) || head.magic != kMagic ||
+        head.content != content || head.askedW != w || head.askedH != h || head.w <= 0 ||
+        head.h <= 0 || head.w > std::min(w, kLargestEdge) || head.h > std::min(h, kLargestEdge)) {
+        return nullptr;
+    }
+    const std::size_t bytes =
+        static_cast<std::size_t>(head.w) * static_cast<std::size_t>(head.h) * 4;
+    if (size != sizeof(Header) + bytes) {
+        return nullptr;
+    }
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, head.w, head.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    auto* pixels = static_cast<std::uint8_t*>(s->pixels);
+    const std::size_t row = static_cast<std::size_t>(head.w) * 4;
+    bool read = true;
+    for (int y = 0; y < head.h && read; ++y) {
+        read = static_cast<bool>(in.read(reinterpret_cast<char*>(pixels + y * s->pitch),
+                                         static_cast<std::streamsize>(row)));
+    }
+    std::uint64_t sum = 0;
+    if (read) {
+        std::vector<std::uint8_t> packed;
+        const std::uint8_t* data = pixels;
+        if (static_cast<std::size_t>(s->pitch) != row) {
+            packed.resize(bytes);
+            for (int y = 0; y < head.h; ++y) {
+                std::memcpy(packed.data() + y * row, pixels + y * s->pitch, row);
+            }
+            data = packed.data();
+        }
+        sum = checksum(data, bytes);
+    }
+    if (!read || sum != head.checksum) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void RasterCache::store(const std::filesystem::path& entry, std::uint64_t content, int w, int h,
+                        SDL_Surface* surface)
+{
+    SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (argb == nullptr) {
+        return;
+    }
+    const std::size_t row = static_cast<std::size_t>(argb->w) * 4;
+    std::vector<std::uint8_t> packed(row * static_cast<std::size_t>(argb->h));
+    for (int y = 0; y < argb->h; ++y) {
+        std::memcpy(packed.data() + y * row,
+                    static_cast<std::uint8_t*>(argb->pixels) + y * argb->pitch, row);
+    }
+    Header head;
+    head.magic = kMagic;
+    head.content = content;
+    head.askedW = w;
+    head.askedH = h;
+    head.w = argb->w;
+    head.h = argb->h;
+    head.checksum = checksum(packed.data(), packed.size());
+    if (argb != surface) {
+        SDL_FreeSurface(argb);
+    }
+
+    // Written beside the entry under a name of its own, then renamed over it: a reader
+    // sees the whole old entry or the whole new one, and two copies of the app never
+    // write into the same file.
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    std::random_device rd;
+    const auto temp =
+        entry.parent_path() / (entry.filename().string() + ".tmp" + std::to_string(rd()));
+    bool ok = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&head), sizeof head);
+        out.write(reinterpret_cast<const char*>(packed.data()),
+                  static_cast<std::streamsize>(packed.size()));
+        ok = static_cast<bool>(out.flush());
+    }
+    if (ok) {
+        std::filesystem::rename(temp, entry, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temp, ec);
+        if (!storeFailed_) {
+            storeFailed_ = true;
+            std::fprintf(stderr,
+                         "spanish-unit1: cannot keep pictures in %s; they are drawn anew each "
+                         "time\n",
+                         dir_.c_str());
+        }
+    }
+}
+
+SDL_Surface* RasterCache::picture(const std::filesystem::path& file, int w, int h,
+                                  const std::function<SDL_Surface*()>& rasterise)
+{
+    const auto entry = entryPath(file, w, h);
+    if (entry.empty()) {
+        return rasterise();
+    }
+    const std::uint64_t content = keyOf(file).content;
+    if (SDL_Surface* kept = load(entry, content, w, h)) {
+        return kept;
+    }
+    SDL_Surface* made = rasterise();
+    if (made != nullptr && !storeFailed_) {
+        store(entry, content, w, h, made);
+    }
+    return made;
+}
+
+void RasterCache::warm(const std::filesystem::path& file, int w, int h,
+                       const std::function<SDL_Surface*()>& rasterise)
+{
+    const auto entry = entryPath(file, w, h);
+    if (entry.empty() || storeFailed_) {
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(entry, ec)) {
+        return; // checked when it is read
+    }
+    if (SDL_Surface* made = rasterise()) {
+        store(entry, keyOf(file).content, w, h, made);
+        SDL_FreeSurface(made);
+    }
+}
+
+} // namespace su

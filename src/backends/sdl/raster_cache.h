@@ -1,0 +1,56 @@
+#pragma once
+
+// Pictures already rasterised, kept on disk as raw pixels so that a screen seen before,
+// in this run or an earlier one, does not pay for rasterising its pictures again. An entry
+// is keyed by the picture file's content and the size it was drawn at; one that is damaged,
+// cut short or written by something else is ignored and written anew.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+struct SDL_Surface;
+
+namespace su {
+
+class RasterCache {
+public:
+    // No folder: nothing is kept and every picture is rasterised.
+    RasterCache() = default;
+    explicit RasterCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+    // The user's cache folder for the app: $XDG_CACHE_HOME, else ~/.cache; empty when
+    // neither can be told.
+    static std::filesystem::path defaultDir();
+
+    // The picture `file` at w x h device pixels: from the cache when it holds a sound
+    // entry, else from `rasterise`, whose result is then kept. Null when neither has it.
+    SDL_Surface* picture(const std::filesystem::path& file, int w, int h,
+                         const std::function<SDL_Surface*()>& rasterise);
+    // Makes sure the cache holds the picture, rasterising it when it does not.
+    void warm(const std::filesystem::path& file, int w, int h,
+              const std::function<SDL_Surface*()>& rasterise);
+
+    [[nodiscard]] bool enabled() const { return !dir_.empty(); }
+    // The file that holds (or would hold) the entry, for tests; empty when off or when the
+    // picture cannot be read.
+    [[nodiscard]] std::filesystem::path entryPath(const std::filesystem::path& file, int w, int h);
+
+private:
+    struct Key {
+        std::uint64_t content = 0;
+        bool ok = false;
+    };
+    const Key& keyOf(const std::filesystem::path& file);
+    SDL_Surface* load(const std::filesystem::path& entry, std::uint64_t content, int w, int h);
+    void store(const std::filesystem::path& entry, std::uint64_t content, int w, int h,
+               SDL_Surface* surface);
+
+    std::filesystem::path dir_;
+    std::unordered_map<std::string, Key> keys_; // picture file -> hash of its bytes
+    bool storeFailed_ = false;                  // said once on standard error
+};
+
+} // namespace su
