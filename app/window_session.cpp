@@ -4,8 +4,6 @@
 #include "process_clock.h"
 #include "script_player.h"
 
-#include <set>
-
 #include "backends/sdl/link_opener.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/sdl_audio.h"
@@ -64,23 +62,11 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       {},
                       {}};
     hooks.rasterCacheDir = RasterCache::defaultDir();
-    // The screens a learner can reach from any screen: the next one in the course, and
-    // those that the menus and the lessons lead to by name.
-    hooks.reachable = [&course] {
+    // Every screen of the course can be reached in time; they are offered in course
+    // order, each frame once.
+    hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {
         DisplayTimeline& timeline = course.timeline();
-        const int here = timeline.currentFrame();
-        std::set<int> frames{here + 1, kMainMenuFrame};
-        for (const auto& [label, frame] : timeline.labels()) {
-            frames.insert(frame);
-        }
-        frames.erase(here);
-        std::vector<std::shared_ptr<DisplayObject>> screens;
-        for (const int frame : frames) {
-            if (frame >= 1 && frame <= timeline.totalFrames()) {
-                screens.push_back(timeline.preview(frame));
-            }
-        }
-        return screens;
+        return n < timeline.totalFrames() ? timeline.preview(n + 1) : nullptr;
     };
     if (options.exitAfterFirstFrame) {
         hooks.afterFirstPresent = [&app] {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "backends/sdl/renderer.h"
@@ -45,7 +46,39 @@ const CourseContent& courseContent()
     return content;
 }
 
-BenchStage::BenchStage() : dir_(freshDir())
+namespace {
+
+void shiftFrames(InstanceSpec& spec, int by)
+{
+    spec.firstFrame += by;
+    spec.lastFrame += by;
+    for (auto& child : spec.children) {
+        shiftFrames(child, by);
+    }
+}
+
+} // namespace
+
+const CourseContent& courseContent(int copies)
+{
+    if (copies <= 1) {
+        return courseContent();
+    }
+    static std::map<int, CourseContent> made;
+    auto [it, fresh] = made.try_emplace(copies, courseContent());
+    if (fresh) {
+        const auto authored = courseContent().instances;
+        for (int k = 1; k < copies; ++k) {
+            for (auto spec : authored) {
+                shiftFrames(spec, k * kTotalFrames);
+                it->second.instances.push_back(std::move(spec));
+            }
+        }
+    }
+    return it->second;
+}
+
+BenchStage::BenchStage(int layoutCopies) : dir_(freshDir())
 {
     for (int k = 1; k <= kOverlays; ++k) {
         std::ofstream(dir_ / ("dataqvt-001-setting-HideInfo" + std::to_string(k) + ".txt")) << "1";
@@ -62,7 +95,7 @@ BenchStage::BenchStage() : dir_(freshDir())
         return;
     }
     stage_ = std::make_unique<StageRenderer>(renderer_, *fonts_, courseContent().dir);
-    session_ = std::make_unique<HeadlessSession>(courseContent(), dir_, 1);
+    session_ = std::make_unique<HeadlessSession>(courseContent(layoutCopies), dir_, 1);
     session_->launch();
 }
 

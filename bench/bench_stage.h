@@ -24,12 +24,16 @@ namespace su::bench {
 
 // The course content, loaded once for all benchmarks.
 const CourseContent& courseContent();
+// The same content with its layouts `copies` times over: each further copy of every
+// authored instance lives on frames past the course's own, as the screens of a course
+// that many times as long would, so that a change of screen has as much to skip.
+const CourseContent& courseContent(int copies);
 
 class BenchStage {
 public:
     // A fresh data directory in which the learner has hidden every instruction overlay, so
     // that each screen is seen as a returning learner sees it; launched to the main menu.
-    BenchStage();
+    explicit BenchStage(int layoutCopies = 1);
     ~BenchStage();
     BenchStage(const BenchStage&) = delete;
     BenchStage& operator=(const BenchStage&) = delete;

@@ -57,6 +57,21 @@ void BM_ResultsScreenFrame(benchmark::State& state)
     steadyFrames(state, stage);
 }
 
+// A frame of the splash's fade: the splash, half see-through, over the main menu.
+void BM_SplashFadeFrame(benchmark::State& state)
+{
+    constexpr std::int64_t kSplashCoversMs = 2000;
+    constexpr std::int64_t kHalfFadeMs = 500;
+    BenchStage stage;
+    stage.wait(kSplashCoversMs + kHalfFadeMs);
+    const DisplayObject* splash = stage.session().root().find("splashScreen1");
+    if (splash == nullptr || !(splash->alpha < 1) || !splash->visible) {
+        state.SkipWithError("the splash is not fading");
+        return;
+    }
+    steadyFrames(state, stage);
+}
+
 // The main menu drawn the way the first frame after start-up is: by a renderer that has
 // made nothing yet, through the offscreen entry point the screenshots use.
 void BM_MainMenuFirstFrame(benchmark::State& state)
@@ -82,6 +97,7 @@ void BM_MainMenuFirstFrame(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_SplashFadeFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainMenuFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadingScreenFrame)->Unit(benchmark::kMillisecond);

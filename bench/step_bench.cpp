@@ -113,6 +113,30 @@ void BM_PictureQuestionEntry(benchmark::State& state)
         static_cast<double>(stage.texturesCreated() - before), benchmark::Counter::kAvgIterations);
 }
 
+// A change of screen and back without drawing: the tap on the main menu's Start that
+// enters lesson 1 (the jump, its entry script, the new instances) and the Back key that
+// returns. Argument: how many times over the course's layouts are authored.
+void BM_ScreenChange(benchmark::State& state)
+{
+    BenchStage stage(static_cast<int>(state.range(0)));
+    stage.toMainMenuAfterSplash();
+    if (!ready(stage, state)) {
+        return;
+    }
+    const int menu = stage.frame();
+    for (auto _ : state) {
+        stage.tap("startButton");
+        stage.session().keys.deliverKeyDown(kBackKeyCode);
+        stage.session().keys.deliverKeyUp(kBackKeyCode);
+        stage.session().scheduler.runPosted();
+    }
+    if (!stage.ok() || stage.frame() != menu) {
+        state.SkipWithError(stage.ok() ? "Back did not return to the main menu"
+                                       : stage.error().c_str());
+    }
+    state.counters["instances"] = static_cast<double>(stage.course().timeline().instances().size());
+}
+
 // ------------------------------------------------------- app work per display frame
 // The headless clock runs every display frame, as the window does while anything moves.
 
@@ -192,6 +216,7 @@ void BM_FrameWorkQuestion(benchmark::State& state)
 
 BENCHMARK(BM_GlossarySlideStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureQuestionEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenChange)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkMainMenu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkSplashFade)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkGlossarySlide)->Unit(benchmark::kMicrosecond);

@@ -237,7 +237,7 @@ void RasterCache::warm(const std::filesystem::path& file, int w, int h,
                        const std::function<SDL_Surface*()>& rasterise)
 {
     const auto entry = entryPath(file, w, h);
-    if (entry.empty() || storeFailed_) {
+    if (entry.empty() || storeFailed_ || !warmed_.insert(entry.string()).second) {
         return;
     }
     std::error_code ec;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 struct SDL_Surface;
 
@@ -50,6 +51,7 @@ private:
 
     std::filesystem::path dir_;
     std::unordered_map<std::string, Key> keys_; // picture file -> hash of its bytes
+    std::unordered_set<std::string> warmed_;    // entries known to be there this run
     bool storeFailed_ = false;                  // said once on standard error
 };
 

@@ -123,7 +123,10 @@ void StageRenderer::prepare(DisplayObject& root)
 void StageRenderer::prepareAhead(DisplayObject& screen)
 {
     ahead_ = true;
-    prepare(screen);
+    preparing_ = true;
+    coverChain_.clear();
+    drawNode(screen, 0, 0, 1.0);
+    preparing_ = false;
     ahead_ = false;
 }
 
@@ -247,6 +250,14 @@ void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY
 
 void StageRenderer::paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha)
 {
+    if (ahead_) {
+        // Of a screen not yet shown only the pictures are made, into the raster cache:
+        // texts and boxes cost little and would only take up memory.
+        if (node.type != NodeType::Checkbox && node.look && !node.look->image.empty()) {
+            drawPicture(node, *node.look, toDevice(x, y, node.width, node.height), alpha);
+        }
+        return;
+    }
     const DeviceRect r = toDevice(x, y, node.width, node.height);
     const Look* look = node.look.get();
     if (node.type == NodeType::Checkbox) {
@@ -318,7 +329,11 @@ DeviceRect StageRenderer::drawPicture(const DisplayObject& node, const Look& loo
     const bool top = look.imageSide == "top";
     if (!left && !top) {
         const int keep = static_cast<int>(std::lround(look.imagePadding * scale_));
-        drawPictureIn(look.image, inset(r, keep), alpha, node.pressed);
+        // Sized from the box alone, not from where it stands: a picture moved on the stage
+        // (shuffled answers) is drawn at the size that was made, and kept, for it before.
+        const DeviceRect sized{r.x, r.y, static_cast<int>(std::lround(node.width * scale_)),
+                               static_cast<int>(std::lround(node.height * scale_))};
+        drawPictureIn(look.image, inset(sized, keep), alpha, node.pressed);
         return r;
     }
     double edge = look.imageSize;

@@ -39,8 +39,8 @@ public:
     // Makes, without drawing, the textures of every object under the root, hidden, covered
     // or off the stage as well, so that the frame that first shows them finds them made.
     void prepare(DisplayObject& root);
-    // For a screen not yet on the stage: rasterises its pictures into the raster cache and
-    // sets its texts, keeping no picture in memory.
+    // For a screen not yet on the stage: rasterises its pictures into the raster cache,
+    // keeping nothing in memory.
     void prepareAhead(DisplayObject& screen);
     // The keyboard focus ring around a control, over everything drawn.
     void drawFocusRing(const DisplayObject& control);

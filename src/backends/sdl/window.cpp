@@ -69,11 +69,11 @@ private:
     // is made while the app waits.
     bool prepareDue_ = true;
     std::uint64_t texturesBefore_ = 0;
-    std::vector<std::shared_ptr<DisplayObject>> ahead_; // reachable screens left to prepare
+    int nextAhead_ = 0; // the next reachable screen to prepare, -1 when all are
     // When the environment names a file, how long each frame took to draw and present,
     // written there at the end, for measuring the window.
     const char* frameTimesFile_ = SDL_getenv("SPANISH_UNIT1_FRAME_TIMES");
-    std::vector<double> frameTimesMs_;
+    std::vector<std::pair<double, std::uint64_t>> frameTimesMs_; // and textures made
 };
 
 TimeUs Window::clock() const
@@ -106,6 +106,7 @@ void Window::fit()
     stage_.setTransform(v.scale, v.offsetX, v.offsetY);
     input_.setViewport(v);
     dirty_ = true;
+    nextAhead_ = 0; // at another size, every picture is rasterised anew
 }
 
 void Window::present()
@@ -121,8 +122,9 @@ void Window::present()
     SDL_RenderPresent(renderer_);
     dirty_ = false;
     if (frameTimesFile_ != nullptr) {
-        frameTimesMs_.push_back(static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
-                                static_cast<double>(SDL_GetPerformanceFrequency()));
+        frameTimesMs_.emplace_back(static_cast<double>(SDL_GetPerformanceCounter() - began) *
+                                       1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()),
+                                   stage_.texturesCreated() - texturesBefore_);
     }
     if (stage_.texturesCreated() != texturesBefore_) {
         texturesBefore_ = stage_.texturesCreated();
@@ -181,7 +183,7 @@ bool Window::handle(const SDL_Event& e)
 bool Window::prepareWhenIdle()
 {
     constexpr TimeUs kSlackUs = 4000; // less than this before the next tick: no time to spare
-    if (!prepareDue_ && ahead_.empty()) {
+    if (!prepareDue_ && nextAhead_ < 0) {
         return false;
     }
     SDL_PumpEvents();
@@ -195,14 +197,14 @@ bool Window::prepareWhenIdle()
     if (prepareDue_) {
         prepareDue_ = false;
         stage_.prepare(hooks_.root());
-        ahead_ = hooks_.reachable ? hooks_.reachable() : decltype(ahead_){};
-        std::reverse(ahead_.begin(), ahead_.end()); // the likeliest come first, taken from the back
-    } else if (!ahead_.empty()) {
-        stage_.prepareAhead(*ahead_.back());
-        ahead_.pop_back();
+    } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
+        stage_.prepareAhead(*screen);
+        ++nextAhead_;
+    } else {
+        nextAhead_ = -1;
     }
     texturesBefore_ = stage_.texturesCreated();
-    return !ahead_.empty();
+    return prepareDue_ || nextAhead_ >= 0;
 }
 
 void Window::writeFrameTimes() const
@@ -211,8 +213,8 @@ void Window::writeFrameTimes() const
         return;
     }
     std::ofstream out(frameTimesFile_);
-    for (const double ms : frameTimesMs_) {
-        out << ms << '\n';
+    for (const auto& [ms, made] : frameTimesMs_) {
+        out << ms << ' ' << made << '\n';
     }
 }
 
@@ -301,6 +303,9 @@ int runWindow(WindowHooks& hooks)
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // A click that focuses the window also counts, as it does on a phone's screen.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The software renderer draws into the window's own surface; the system's shared image
+    // shows it faster than a GL texture uploaded anew every frame would.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return noDisplay(SDL_GetError());
     }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/platform.h"
 #include "runtime/display.h"
@@ -31,9 +30,10 @@ struct WindowHooks {
     std::function<void()> afterFirstPresent;
     // Where pictures are kept rasterised between runs; none when empty.
     std::filesystem::path rasterCacheDir;
-    // The screens that the current one can lead to, each as it would stand on the stage;
-    // asked for while the app is idle after a new screen. May be empty.
-    std::function<std::vector<std::shared_ptr<DisplayObject>>()> reachable;
+    // Screen n (from 0) of those the learner can reach, as it would stand on the stage, or
+    // null past the last; asked for one at a time while the app is idle, so that their
+    // pictures are rasterised before they first show. May be empty.
+    std::function<std::shared_ptr<DisplayObject>(int n)> reachable;
 };
 
 // Runs until the app exits or the window is closed; returns the process's exit code
