@@ -1,7 +1,6 @@
 // The SDL backend's sound, links and input translation, without a window.
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -99,7 +98,7 @@ protected:
 
     fs::path dir_;
     Scheduler scheduler_;
-    // The mixer's device that plays into nothing, whatever the machine has.
+    // The audio device that plays into nothing, whatever the machine has.
     ScopedEnv driver_{"SDL_AUDIODRIVER", "dummy"};
 };
 
@@ -127,14 +126,12 @@ TEST_F(SdlAudioTest, PlaysOverlapOnChannelsOfTheirOwn)
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_NE(a, b);
-    EXPECT_EQ(Mix_Playing(a), 1);
-    EXPECT_EQ(Mix_Playing(b), 1);
+    EXPECT_EQ(audio.playing(a), 1);
+    EXPECT_EQ(audio.playing(b), 1);
     // Decoded to the device's rate and layout: five seconds of 16-bit stereo at the
     // mixer's rate, give or take the resampler's edges, so it plays at its own pitch.
-    const Mix_Chunk* chunk = Mix_GetChunk(a);
-    ASSERT_NE(chunk, nullptr);
-    const double frames = chunk->alen / 4.0;
-    EXPECT_NEAR(frames, 5.0 * MIX_DEFAULT_FREQUENCY, 64.0);
+    const double frames = static_cast<double>(audio.decodedBytes("hola")) / 4.0;
+    EXPECT_NEAR(frames, 5.0 * SdlAudio::kRate, 64.0);
     // Beyond the channels there are, more are made: no play cuts another short.
     std::set<int> channels{a, b};
     for (int i = 0; i < 30; ++i) {
@@ -142,7 +139,7 @@ TEST_F(SdlAudioTest, PlaysOverlapOnChannelsOfTheirOwn)
     }
     EXPECT_EQ(channels.size(), 32u);
     EXPECT_EQ(channels.count(-1), 0u);
-    EXPECT_EQ(Mix_Playing(-1), 32);
+    EXPECT_EQ(audio.playing(-1), 32);
 }
 
 TEST_F(SdlAudioTest, DeviceStaysOpenWhileAnythingPlays)
@@ -154,7 +151,7 @@ TEST_F(SdlAudioTest, DeviceStaysOpenWhileAnythingPlays)
     // in real time, is still going: it must not be cut.
     wait(10 * SdlAudio::kIdleCloseMs);
     EXPECT_TRUE(audio.deviceOpen());
-    EXPECT_EQ(Mix_Playing(channel), 1);
+    EXPECT_EQ(audio.playing(channel), 1);
 }
 
 TEST_F(SdlAudioTest, DeviceClosesWhenIdleAndReopensOnTheNextPlay)
@@ -163,7 +160,7 @@ TEST_F(SdlAudioTest, DeviceClosesWhenIdleAndReopensOnTheNextPlay)
     EXPECT_FALSE(scheduler_.nextDue()) << "nothing to check before the device opens";
     ASSERT_GE(audio.play("hola"), 0);
     ASSERT_TRUE(audio.deviceOpen());
-    Mix_HaltChannel(-1); // as if the sound had come to its end
+    audio.stopAll(); // as if the sound had come to its end
 
     // A sound that follows soon after finds the device still open.
     wait(SdlAudio::kIdleCloseMs);
@@ -181,13 +178,13 @@ TEST_F(SdlAudioTest, DeviceClosesWhenIdleAndReopensOnTheNextPlay)
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_NE(a, b);
-    EXPECT_EQ(Mix_Playing(-1), 2);
+    EXPECT_EQ(audio.playing(-1), 2);
 
     // A play while the device waits to close starts the wait over.
-    Mix_HaltChannel(-1);
+    audio.stopAll();
     wait(SdlAudio::kIdleCloseMs);
     ASSERT_GE(audio.play("adios"), 0);
-    Mix_HaltChannel(-1);
+    audio.stopAll();
     wait(SdlAudio::kIdleCloseMs);
     EXPECT_TRUE(audio.deviceOpen());
     wait(2 * SdlAudio::kIdleCheckMs);

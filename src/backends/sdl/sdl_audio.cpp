@@ -1,8 +1,8 @@
 #include "backends/sdl/sdl_audio.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,12 +12,11 @@ namespace {
 
 // The device always opens in this one format and SDL converts for the hardware if it
 // must, so that sounds decoded once stay playable on every later opening of the device.
-constexpr int kRate = MIX_DEFAULT_FREQUENCY;
+constexpr int kRate = SdlAudio::kRate;
 constexpr Uint16 kFormat = AUDIO_S16SYS;
 constexpr int kChannels = 2;
 constexpr int kBufferFrames = 1024;
 
-constexpr int kInitialChannels = 16;
 constexpr int kSilentChannels = 16;
 
 // Reads a WAV file and converts it to the device's format; false when it does not decode.
@@ -92,11 +91,10 @@ bool SdlAudio::openDevice()
     std::string reason;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
-    } else if (Mix_OpenAudioDevice(kRate, kFormat, kChannels, kBufferFrames, nullptr, 0) != 0) {
+    } else if (!openSdlDevice()) {
         reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
-        Mix_AllocateChannels(kInitialChannels);
         open_ = true;
         quietSince_.reset();
         idleCheck_.start();
@@ -108,24 +106,81 @@ bool SdlAudio::openDevice()
     return false;
 }
 
+bool SdlAudio::openSdlDevice()
+{
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = kFormat;
+    want.channels = kChannels;
+    want.samples = kBufferFrames;
+    want.callback = &SdlAudio::mixInto;
+    want.userdata = this;
+    // No change allowed: SDL converts for the hardware, so decoded sounds always fit.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device_ == 0) {
+        return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlAudio::mixInto(void* self, std::uint8_t* stream, int len)
+{
+    auto& audio = *static_cast<SdlAudio*>(self);
+    std::memset(stream, 0, static_cast<std::size_t>(len));
+    for (auto& p : audio.plays_) {
+        const std::size_t left = p.samples->size() - p.at;
+        const std::size_t n = std::min(left, static_cast<std::size_t>(len));
+        SDL_MixAudioFormat(stream, p.samples->data() + p.at, kFormat, static_cast<Uint32>(n),
+                           SDL_MIX_MAXVOLUME);
+        p.at += n;
+    }
+    std::erase_if(audio.plays_, [](const Play& p) { return p.at >= p.samples->size(); });
+}
+
+int SdlAudio::playing(int channel) const
+{
+    if (!open_) {
+        return 0;
+    }
+    SDL_LockAudioDevice(device_);
+    const auto count = std::count_if(plays_.begin(), plays_.end(), [channel](const Play& p) {
+        return channel < 0 || p.channel == channel;
+    });
+    SDL_UnlockAudioDevice(device_);
+    return static_cast<int>(count);
+}
+
+void SdlAudio::stopAll()
+{
+    if (!open_) {
+        return;
+    }
+    SDL_LockAudioDevice(device_);
+    plays_.clear();
+    SDL_UnlockAudioDevice(device_);
+}
+
+std::size_t SdlAudio::decodedBytes(const std::string& assetName)
+{
+    return sound(assetName).samples.size();
+}
+
 void SdlAudio::closeDevice()
 {
     idleCheck_.stop();
-    Mix_HaltChannel(-1);
-    for (auto& [name, s] : sounds_) {
-        Mix_FreeChunk(s.chunk); // the samples stay: only the mixer's view of them goes
-        s.chunk = nullptr;
-    }
-    Mix_CloseAudio();
-    // Closing the mixer stops the device's thread; leaving the subsystem also stops the
-    // driver's watch for devices coming and going.
+    // Closing stops the device's thread, after which the plays are only ours to drop.
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    plays_.clear();
+    // Leaving the subsystem also stops the driver's watch for devices coming and going.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
 }
 
 void SdlAudio::closeIfIdle()
 {
-    if (Mix_Playing(-1) > 0) {
+    if (playing() > 0) {
         quietSince_.reset();
         return;
     }
@@ -152,17 +207,15 @@ int SdlAudio::play(const std::string& assetName)
         return silentChannel_;
     }
     quietSince_.reset();
-    if (s.chunk == nullptr) {
-        s.chunk = Mix_QuickLoad_RAW(s.samples.data(), static_cast<Uint32>(s.samples.size()));
+    // The lowest channel no play holds, so that channels are used again as plays end.
+    SDL_LockAudioDevice(device_);
+    int channel = 0;
+    while (std::any_of(plays_.begin(), plays_.end(),
+                       [channel](const Play& p) { return p.channel == channel; })) {
+        ++channel;
     }
-    if (Mix_AllocateChannels(-1) - Mix_Playing(-1) <= 0) {
-        Mix_AllocateChannels(Mix_AllocateChannels(-1) * 2);
-    }
-    const int channel = s.chunk != nullptr ? Mix_PlayChannel(-1, s.chunk, 0) : -1;
-    if (channel < 0) {
-        std::fprintf(stderr, "spanish-unit1: cannot play sound %s (%s)\n", assetName.c_str(),
-                     Mix_GetError());
-    }
+    plays_.push_back(Play{channel, &s.samples, 0});
+    SDL_UnlockAudioDevice(device_);
     return channel;
 }
 

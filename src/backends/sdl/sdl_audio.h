@@ -1,8 +1,9 @@
 #pragma once
 
-// Sound through the mixer: each sound asset is decoded once, and every play gets a
-// channel of its own, so plays overlap and none cuts another short. The audio device is
-// open only while sounds play: the first play opens it, and a few seconds after the last
+// Sound through SDL's own audio device and a small mixer of decoded WAVs: each sound asset
+// is decoded once, and every play gets a channel of its own, so plays overlap and none
+// cuts another short. No audio library beyond SDL is loaded, so start-up pays for none. The audio
+// device is open only while sounds play: the first play opens it, and a few seconds after the last
 // one has ended it closes again, because an open device wakes the process dozens of
 // times a second even when all it plays is silence. Without an audio device the app
 // runs silently.
@@ -17,8 +18,6 @@
 #include "platform/platform.h"
 #include "runtime/scheduler.h"
 
-struct Mix_Chunk;
-
 namespace su {
 
 class SdlAudio : public Audio {
@@ -27,6 +26,8 @@ public:
     // follows soon, and how often it is checked while open.
     static constexpr int kIdleCloseMs = 3000;
     static constexpr int kIdleCheckMs = 500;
+    // The device's one format: 16-bit stereo at this rate.
+    static constexpr int kRate = 44100;
 
     SdlAudio(std::filesystem::path contentDir, Scheduler& scheduler);
     ~SdlAudio() override;
@@ -41,22 +42,38 @@ public:
     [[nodiscard]] bool silent() const { return failed_; }
     [[nodiscard]] bool deviceOpen() const { return open_; }
     [[nodiscard]] std::filesystem::path soundPath(const std::string& assetName) const;
+    // Whether a play is still sounding on `channel`; -1 counts every channel.
+    [[nodiscard]] int playing(int channel = -1) const;
+    // Ends every play at once, as if each had come to its end.
+    void stopAll();
+    // The size of a sound decoded into the device's format, 0 when it does not decode.
+    [[nodiscard]] std::size_t decodedBytes(const std::string& assetName);
 
 private:
     struct Sound {
         bool ok = false;
         // Decoded once into the device's format, so that it outlives the device.
         std::vector<std::uint8_t> samples;
-        Mix_Chunk* chunk = nullptr; // the mixer's view of the samples while the device is open
     };
+    // A sound being played: what is left of it is mixed into each buffer the device asks
+    // for, on the device's thread.
+    struct Play {
+        int channel = 0;
+        const std::vector<std::uint8_t>* samples = nullptr;
+        std::size_t at = 0;
+    };
+    static void mixInto(void* self, std::uint8_t* stream, int len);
     Sound& sound(const std::string& assetName);
     bool openDevice();
+    bool openSdlDevice();
     void closeDevice();
     void closeIfIdle();
 
     std::filesystem::path contentDir_;
     Scheduler& scheduler_;
     Timer idleCheck_;
+    std::uint32_t device_ = 0;
+    std::vector<Play> plays_; // guarded by the device's lock while it is open
     bool open_ = false;
     bool failed_ = false;
     std::optional<TimeUs> quietSince_; // when the idle check first found nothing playing
