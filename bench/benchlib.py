@@ -2,6 +2,7 @@
 to run them on, and how to read a process's time, wake-ups and memory from the kernel."""
 
 import argparse
+import atexit
 import json
 import os
 import re
@@ -74,7 +75,20 @@ def measuring_environment():
     env = dict(os.environ)
     if "SDL_AUDIODRIVER" not in env and not has_sound_card():
         env["SDL_AUDIODRIVER"] = "dummy"
+    env["XDG_CACHE_HOME"] = scratch_cache()
     return env
+
+
+_CACHE = []
+
+
+def scratch_cache():
+    """A cache folder of the measuring script's own, so that the app's raster cache starts
+    empty and the learner's own cache is left alone; removed when the script ends."""
+    if not _CACHE:
+        _CACHE.append(tempfile.mkdtemp(prefix="su-bench-cache-"))
+        atexit.register(shutil.rmtree, _CACHE[0], True)
+    return _CACHE[0]
 
 
 def audio_note(env):

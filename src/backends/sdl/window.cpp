@@ -213,6 +213,12 @@ void Window::writeFrameTimes() const
         return;
     }
     std::ofstream out(frameTimesFile_);
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    out << "# " << w << 'x' << h << ' ' << (info.name != nullptr ? info.name : "?") << '\n';
     for (const auto& [ms, made] : frameTimesMs_) {
         out << ms << ' ' << made << '\n';
     }
