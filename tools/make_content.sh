@@ -18,7 +18,7 @@ case ${1:-} in
 esac
 
 # librsvg2-bin is only for checking that every picture renders; the app does not use it.
-packages=(espeak-ng sox fonts-dejavu-core librsvg2-bin)
+packages=(espeak-ng sox ffmpeg python3 fonts-dejavu-core librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
