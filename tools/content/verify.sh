@@ -55,4 +55,7 @@ done
 # Loudness, peaks, pace and the silences inside each phrase.
 python3 "$repo/tools/content/sound_stats.py" check "$out" "$repo/content/course.json" || errors=$((errors + 1))
 
+# Each lesson's pictures are four different files that stand out from their cards.
+python3 "$repo/tools/content/picture_check.py" check "$out" "$repo/content" || errors=$((errors + 1))
+
 ((errors == 0)) || exit 1
