@@ -173,11 +173,11 @@ def problems(measured, missing):
 
 def report(measured):
     print(f"{'sound':<22} {'length s':>8} {'speech s':>8} {'syl/s':>6} {'LUFS':>6} "
-          f"{'dBTP':>6} {'gap ms':>6}")
+          f"{'dBTP':>6} {'silence ms':>10}")
     for m in measured:
         rate = f"{m['rate']:.2f}" if m["rate"] is not None else "-"
         print(f"{m['name']:<22} {m['duration']:8.2f} {m['span']:8.2f} {rate:>6} "
-              f"{m['lufs']:6.1f} {m['peak']:6.1f} {m['silence'] * 1000:6.0f}")
+              f"{m['lufs']:6.1f} {m['peak']:6.1f} {m['silence'] * 1000:10.0f}")
 
 
 def main(argv):
