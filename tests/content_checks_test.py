@@ -99,7 +99,16 @@ class SoundCheck(unittest.TestCase):
             del assets["sounds"][name]
             (self.dir / "assets.json").write_text(json.dumps(assets), encoding="utf-8")
 
+        def tagged(name):
+            # What a converter leaves when it is not told to write bare files.
+            path = self.dir / f"sounds/{name}.wav"
+            data = path.read_bytes()
+            info = b"LIST" + (16).to_bytes(4, "little") + b"INFOISFT" + (4).to_bytes(4, "little") + b"Lavf"
+            path.write_bytes(data[:4] + (len(data) - 8 + len(info)).to_bytes(4, "little")
+                             + data[8:36] + info + data[36:])
+
         cases = [("a gap inside a phrase", gap, "buenas_tardes", "ms of silence inside"),
+                 ("metadata in a file", tagged, "right", "more than its format"),
                  ("a loud phrase", louder, "gracias", "LUFS, not -20"),
                  ("a loud slow recording", louder, "hola_slow", "LUFS, not -20"),
                  ("a slow recording not listed", unlisted, "adios_slow", "not in assets.json")]

@@ -131,13 +131,20 @@ def catalogue(content_dir, course_file):
     return rows, missing
 
 
+def bare(path):
+    """True when the WAV holds only its format and its samples: no metadata, no dates."""
+    data = path.read_bytes()
+    return (len(data) >= 44 and data[12:16] == b"fmt " and data[16:20] == (16).to_bytes(4, "little")
+            and data[36:40] == b"data" and int.from_bytes(data[40:44], "little") == len(data) - 44)
+
+
 def measure_one(row):
     name, path, text, slow = row
     duration, span, silence = speech_shape(path)
     lufs, peak = loudness(path)
     rate = syllables(text) / span if text and span > 0 else None
     return dict(name=name, text=text, slow=slow, duration=duration, span=span, rate=rate,
-                lufs=lufs, peak=peak, silence=silence)
+                lufs=lufs, peak=peak, silence=silence, bare=bare(path))
 
 
 def measure(content_dir, course_file):
@@ -153,6 +160,8 @@ def problems(measured, missing):
     speech_lufs = sum(m["lufs"] for m in speech) / len(speech) if speech else TARGET_LUFS
     for m in measured:
         name = m["name"]
+        if not m["bare"]:
+            found.append(f"{name}: the WAV file holds more than its format and samples")
         if m["peak"] > MAX_TRUE_PEAK:
             found.append(f"{name}: true peak {m['peak']:.1f} dBTP above {MAX_TRUE_PEAK:.1f}")
         if m["text"] is None:

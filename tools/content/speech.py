@@ -125,7 +125,7 @@ def level(source, target, lufs, work):
     again and corrected until the result reads as the target to the meter's 0.1 LU.
     """
     gain = 0.0
-    for attempt in range(6):
+    for _ in range(6):
         run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
              "-fflags", "+bitexact", "-i", str(source),
              "-af", f"volume={gain:.2f}dB:precision=double,alimiter=limit={PEAK_LIMIT}:attack=5:"
