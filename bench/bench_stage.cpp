@@ -67,7 +67,12 @@ const CourseContent& courseContent(int copies)
     static std::map<int, CourseContent> made;
     auto [it, fresh] = made.try_emplace(copies, courseContent());
     if (fresh) {
-        const auto authored = courseContent().instances;
+        auto authored = courseContent().instances;
+        for (int n = 2; n <= kLessonCount; ++n) {
+            for (auto& spec : courseContent().lessonInstances(n)) {
+                authored.push_back(std::move(spec));
+            }
+        }
         for (int k = 1; k < copies; ++k) {
             for (auto spec : authored) {
                 shiftFrames(spec, k * kTotalFrames);

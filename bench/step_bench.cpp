@@ -137,6 +137,20 @@ void BM_ScreenChange(benchmark::State& state)
     state.counters["instances"] = static_cast<double>(stage.course().timeline().instances().size());
 }
 
+// Reading and checking the content folder, as start-up does before the first frame.
+void BM_LoadCourseContent(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string error;
+        auto content = loadCourseContent(SU_SOURCE_CONTENT_DIR, error);
+        if (!content) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(content->instances.data());
+    }
+}
+
 // ------------------------------------------------------- app work per display frame
 // The headless clock runs every display frame, as the window does while anything moves.
 
@@ -216,6 +230,7 @@ void BM_FrameWorkQuestion(benchmark::State& state)
 
 BENCHMARK(BM_GlossarySlideStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureQuestionEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCourseContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenChange)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkMainMenu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkSplashFade)->Unit(benchmark::kMicrosecond);

@@ -162,6 +162,49 @@ TEST_F(Timeline, DrawingOrderFollowsTheAuthoredOrderWhateverTheOrderOfCreation)
     EXPECT_EQ(stageNames(tl.root()), (std::vector<std::string>{"back", "middle", "brief"}));
 }
 
+TEST_F(Timeline, WhatTheLogicAddsToTheStageKeepsItsPlaceAmongTheAuthoredInstances)
+{
+    tl.addInstance(span("back", 1, 10));
+    tl.addInstance(span("brief", 3, 4));
+    tl.addInstance(span("front", 3, 10));
+    tl.gotoAndStop(1);
+    tl.root().addChild(std::make_shared<DisplayObject>(NodeType::Clip, "overlay"));
+    tl.gotoAndStop(3);
+    EXPECT_EQ(stageNames(tl.root()),
+              (std::vector<std::string>{"back", "brief", "front", "overlay"}));
+    tl.gotoAndStop(5);
+    EXPECT_EQ(stageNames(tl.root()), (std::vector<std::string>{"back", "front", "overlay"}));
+}
+
+TEST_F(Timeline, DeferredInstancesAreMadeWhenTheirFramesAreFirstEnteredOrPreviewed)
+{
+    int made = 0;
+    tl.addInstance(span("back", 1, 20));
+    auto later = [&made](const std::string& name, int first, int last) {
+        return [&made, name, first, last] {
+            ++made;
+            return std::vector<InstanceSpec>{span(name, first, last)};
+        };
+    };
+    tl.addInstancesLater(5, 9, later("lesson2", 5, 9));
+    tl.addInstancesLater(10, 14, later("lesson3", 10, 14));
+    tl.addInstance(span("front", 1, 20));
+    tl.gotoAndStop(1);
+    EXPECT_EQ(made, 0);
+    tl.gotoAndStop(6);
+    EXPECT_EQ(made, 1);
+    // Made later, they stand after everything authored before they were made.
+    EXPECT_EQ(stageNames(tl.root()), (std::vector<std::string>{"back", "front", "lesson2"}));
+    tl.gotoAndStop(1);
+    tl.gotoAndStop(7);
+    EXPECT_EQ(made, 1) << "made once only";
+    const auto screen = tl.preview(12);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(stageNames(*screen), (std::vector<std::string>{"back", "front", "lesson3"}));
+    EXPECT_EQ(stageNames(tl.root()), (std::vector<std::string>{"back", "front", "lesson2"}))
+        << "a preview leaves the stage as it is";
+}
+
 TEST_F(Timeline, JumpToTheCurrentFrameDoesNothing)
 {
     tl.addInstance(span("button", 3, 3));

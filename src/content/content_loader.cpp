@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -82,8 +85,49 @@ Substitutions lessonSubstitutions(const LessonCatalogue& catalogue, int n)
     return subs;
 }
 
-void readLessonTemplate(const json& layout, const LayoutReader& reader,
-                        const LessonCatalogue& catalogue, CourseContent& out)
+// Lesson n's screens from the lesson template, filled with its phrases.
+std::vector<InstanceSpec> expandLesson(const json& layout, const LayoutReader& reader,
+                                       const LessonCatalogue& catalogue, int n)
+{
+    std::vector<InstanceSpec> out;
+    const auto subs = lessonSubstitutions(catalogue, n);
+    for (const auto& item : layout.at("instances")) {
+        if (item.value("each", std::string{}) != "phrase") {
+            out.push_back(reader.readInstance(item, baseFrame(n), subs));
+            continue;
+        }
+        const int step = item.value("step", kScreenStep);
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            auto phraseSubs = subs;
+            const auto& p = catalogue.phrase(n, k);
+            phraseSubs["k"] = std::to_string(k);
+            phraseSubs["text"] = p.text;
+            phraseSubs["english"] = p.english;
+            phraseSubs["picture"] = p.picture;
+            for (std::size_t d = 0; d < 3; ++d) {
+                phraseSubs["d" + std::to_string(d + 1)] = p.distractors[d];
+            }
+            out.push_back(reader.readInstance(item, baseFrame(n) + step * (k - 1), phraseSubs));
+        }
+    }
+    return out;
+}
+
+int lastFrameOf(const InstanceSpec& spec)
+{
+    int last = spec.lastFrame;
+    for (const auto& c : spec.children) {
+        last = std::max(last, lastFrameOf(c));
+    }
+    return last;
+}
+
+// Lesson 1 is read now, which checks the template; the other lessons are read when first
+// entered. Their pictures are looked up now all the same, so that a missing one still
+// stops start-up: only the pictures change from lesson to lesson, and the reader notes
+// every one it reads.
+void readLessonTemplate(json layout, const LayoutReader& reader, const LessonCatalogue& catalogue,
+                        CourseContent& out)
 {
     const auto& grid = layout.at("answerGrid");
     for (std::size_t c = 0; c < 4; ++c) {
@@ -92,29 +136,27 @@ void readLessonTemplate(const json& layout, const LayoutReader& reader,
     }
     out.answerIconOffset = {grid.at("iconOffset").at(0).get<double>(),
                             grid.at("iconOffset").at(1).get<double>()};
-    for (int n = 1; n <= kLessonCount; ++n) {
-        const auto subs = lessonSubstitutions(catalogue, n);
-        for (const auto& item : layout.at("instances")) {
-            if (item.value("each", std::string{}) != "phrase") {
-                out.instances.push_back(reader.readInstance(item, baseFrame(n), subs));
-                continue;
-            }
-            const int step = item.value("step", kScreenStep);
-            for (int k = 1; k <= kPhrasesPerLesson; ++k) {
-                auto phraseSubs = subs;
-                const auto& p = catalogue.phrase(n, k);
-                phraseSubs["k"] = std::to_string(k);
-                phraseSubs["text"] = p.text;
-                phraseSubs["english"] = p.english;
-                phraseSubs["picture"] = p.picture;
-                for (std::size_t d = 0; d < 3; ++d) {
-                    phraseSubs["d" + std::to_string(d + 1)] = p.distractors[d];
-                }
-                out.instances.push_back(
-                    reader.readInstance(item, baseFrame(n) + step * (k - 1), phraseSubs));
+    auto first = expandLesson(layout, reader, catalogue, 1);
+    for (const auto& spec : first) {
+        out.lessonFrameCount = std::max(out.lessonFrameCount, lastFrameOf(spec) - baseFrame(1) + 1);
+    }
+    out.instances.insert(out.instances.end(), std::make_move_iterator(first.begin()),
+                         std::make_move_iterator(first.end()));
+    for (int n = 2; n <= kLessonCount; ++n) {
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            const auto& p = catalogue.phrase(n, k);
+            reader.notePicture(p.picture);
+            for (const auto& d : p.distractors) {
+                reader.notePicture(d);
             }
         }
     }
+    auto kept = std::make_shared<const std::tuple<json, LayoutReader, LessonCatalogue>>(
+        std::move(layout), reader, catalogue);
+    out.lessonInstances = [kept](int n) {
+        const auto& [lessonLayout, lessonReader, lessonCatalogue] = *kept;
+        return expandLesson(lessonLayout, lessonReader, lessonCatalogue, n);
+    };
 }
 
 // The glossary's texts: each entry of the glossary file becomes the list's entry

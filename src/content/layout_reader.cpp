@@ -167,6 +167,13 @@ void LayoutReader::addStyles(const json& styles)
     }
 }
 
+void LayoutReader::notePicture(const std::string& name) const
+{
+    if (std::find(pictures_.begin(), pictures_.end(), name) == pictures_.end()) {
+        pictures_.push_back(name);
+    }
+}
+
 std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
                                                    const Substitutions& subs) const
 {
@@ -205,9 +212,7 @@ std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
     look->radius = desc.value("radius", 0.0);
     if (desc.contains("image")) {
         look->image = substitute(desc["image"].get<std::string>(), subs);
-        if (std::find(pictures_.begin(), pictures_.end(), look->image) == pictures_.end()) {
-            pictures_.push_back(look->image);
-        }
+        notePicture(look->image);
     }
     look->imagePadding = desc.value("imagePadding", 0.0);
     look->imageSide = desc.value("imageSide", std::string{});

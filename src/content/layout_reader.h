@@ -28,6 +28,8 @@ public:
     InstanceSpec readInstance(const nlohmann::json& item, int frameShift,
                               const Substitutions& subs) const;
 
+    // Counts a picture as drawn though no instance read so far draws it.
+    void notePicture(const std::string& name) const;
     // Every picture asset name that the instances read so far draw.
     [[nodiscard]] const std::vector<std::string>& pictures() const { return pictures_; }
 

@@ -50,6 +50,25 @@ std::optional<int> DisplayTimeline::frameOfLabel(const std::string& label) const
     return it->second;
 }
 
+void DisplayTimeline::addInstancesLater(int first, int last,
+                                        std::function<std::vector<InstanceSpec>()> make)
+{
+    deferred_.push_back(Deferred{first, last, std::move(make)});
+}
+
+void DisplayTimeline::makeDeferred(int frame)
+{
+    for (auto& d : deferred_) {
+        if (d.make && frame >= d.first && frame <= d.last) {
+            auto make = std::move(d.make);
+            d.make = nullptr;
+            for (auto& placement : make()) {
+                addInstance(std::move(placement));
+            }
+        }
+    }
+}
+
 void DisplayTimeline::addFrameScript(int frame, std::function<void()> script)
 {
     scripts_[frame] = std::move(script);
@@ -89,6 +108,7 @@ void DisplayTimeline::enter(int target)
     }
     const int left = current_;
     current_ = target;
+    makeDeferred(target);
 
     // Waits that belong to the screen being left die with it.
     delayed_.clear();
@@ -156,6 +176,7 @@ void DisplayTimeline::enter(int target)
 
 std::shared_ptr<DisplayObject> DisplayTimeline::preview(int frame)
 {
+    makeDeferred(frame);
     auto screen = std::make_shared<DisplayObject>(NodeType::Clip, "");
     screen->width = kStageWidth;
     screen->height = kStageHeight;

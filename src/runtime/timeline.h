@@ -58,6 +58,10 @@ public:
         placements_.push_back(std::move(placement));
         holders_.clear();
     }
+    // Instances made only when the playhead first enters, or a preview first shows, a frame
+    // from `first` to `last`: authoring that start-up need not pay for. They are placed
+    // after every instance added before them.
+    void addInstancesLater(int first, int last, std::function<std::vector<InstanceSpec>()> make);
     // Runs for every instance (and each of its descendants) that the timeline creates,
     // before the frame script: the first-frame script of an authored clip class.
     void setInstanceCreatedHook(std::function<void(DisplayObject&)> hook)
@@ -89,6 +93,8 @@ private:
     // The placements whose span holds `frame`, in authored order; worked out once per
     // frame, so that a change of screen costs what changes, not the size of the course.
     const std::vector<std::size_t>& holders(int frame);
+    // Makes the deferred instances of a span that holds `frame`, once.
+    void makeDeferred(int frame);
 
     Scheduler& scheduler_;
     int totalFrames_;
@@ -102,6 +108,12 @@ private:
     // drawing order on the root.
     std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> live_;
     std::map<int, std::vector<std::size_t>> holders_;
+    struct Deferred {
+        int first = 0;
+        int last = 0;
+        std::function<std::vector<InstanceSpec>()> make;
+    };
+    std::vector<Deferred> deferred_;
     std::function<void(DisplayObject&)> createdHook_;
     std::vector<std::unique_ptr<Timer>> delayed_;
 };

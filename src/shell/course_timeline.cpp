@@ -20,6 +20,13 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     for (const auto& placement : content_.instances) {
         timeline_.addInstance(placement);
     }
+    // The other lessons' screens are read from their template when first needed.
+    if (content_.lessonInstances) {
+        for (int n = 2; n <= kLessonCount; ++n) {
+            timeline_.addInstancesLater(baseFrame(n), baseFrame(n) + content_.lessonFrameCount - 1,
+                                        [this, n] { return content_.lessonInstances(n); });
+        }
+    }
     timeline_.setInstanceCreatedHook([this](DisplayObject& o) {
         static const std::array<std::string, 4> overlayClasses = {
             "infoMessage1_29", "infoMessage2_58", "infoMessage3_59", "infoMessage4_94"};
