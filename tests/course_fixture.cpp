@@ -64,7 +64,7 @@ std::vector<std::string> CourseTest::sounds()
 
 void CourseTest::tapRightStatement()
 {
-    const int picture = course().imgLoaded;
+    const int picture = course().screens().readingQuiz.picture();
     for (int k = 1; k <= 4; ++k) {
         if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] == picture) {
             tap("readButton" + std::to_string(k));
@@ -76,7 +76,7 @@ void CourseTest::tapRightStatement()
 
 void CourseTest::tapWrongStatement()
 {
-    const int picture = course().imgLoaded;
+    const int picture = course().screens().readingQuiz.picture();
     for (int k = 1; k <= 4; ++k) {
         if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] != picture) {
             tap("readButton" + std::to_string(k));

@@ -1,21 +1,24 @@
-#include "shell/course_timeline.h"
+#include "screens/credits_screen.h"
+
+#include <string>
 
 namespace su {
 
-void CourseTimeline::creditsEntry()
+void CreditsScreen::entry()
 {
-    wireSecondaryScreen("handleOnKeyDownCredit");
-    for (int n = 1; n <= 14; ++n) {
+    navigation_.wireSecondaryScreen("handleOnKeyDownCredit");
+    // The photos share one routine; each keeps its own handler name (creditPhoto1Click …).
+    for (int n = 1; n <= kCreditPhotos; ++n) {
         const std::string button = "creditPhoto" + std::to_string(n);
-        onClick(button, button + "Click", [this, n] { creditPhotoClick(n); });
+        context_.onClick(button, button + "Click", [this, n] { creditPhotoClick(n); });
     }
 }
 
-void CourseTimeline::creditPhotoClick(int n)
+void CreditsScreen::creditPhotoClick(int n)
 {
-    const auto& links = content_.creditLinks;
+    const auto& links = context_.content().creditLinks;
     if (n >= 1 && static_cast<std::size_t>(n) <= links.size()) {
-        platform_.links.open(links[static_cast<std::size_t>(n) - 1]);
+        context_.platform().links.open(links[static_cast<std::size_t>(n) - 1]);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The main menu's reading of stored state: the score texts of the tiles and the stored
-// selection.
+// How the main menu reads what is stored: the score texts of its lesson tiles and the
+// stored selection.
 
 #include <cstdint>
 #include <optional>

@@ -28,6 +28,10 @@ inline constexpr int kPhrasesPerLesson = 4;
 inline constexpr const char* kRightSound = "right";
 inline constexpr const char* kWrongSound = "wrong";
 
+// The picture for which statement button k (1 to 4) of a reading screen is the right
+// answer: the first button carries picture 2's statement and the second picture 1's.
+inline constexpr std::array<int, 4> kReadingAnswerKey = {2, 1, 3, 4};
+
 // Offsets of a lesson's screens from its base frame.
 inline constexpr int kListenOffset = 0;    // listen screens at +0, +5, +10, +15
 inline constexpr int kQuestionOffset = 25; // questions at +25, +30, +35, +40
@@ -75,7 +79,6 @@ public:
     [[nodiscard]] int lessonCount() const { return static_cast<int>(lessons_.size()); }
     // The sound assets of the unit: twenty phrases and the two feedback sounds.
     [[nodiscard]] std::vector<std::string> soundAssets() const;
-    [[nodiscard]] std::vector<std::string> pictureAssets() const;
 
 private:
     std::vector<Lesson> lessons_;
