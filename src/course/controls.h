@@ -11,8 +11,7 @@
 
 namespace su {
 
-template <class Screen>
-struct Control {
+template <class Screen> struct Control {
     const char* path;
     const char* click;
     void (Screen::*tap)();

@@ -25,8 +25,7 @@ public:
 
     void add(std::string name, std::function<FieldValue()> read);
     // A field read straight from a variable that outlives the registry.
-    template <class T>
-    void watch(std::string name, const T& variable)
+    template <class T> void watch(std::string name, const T& variable)
     {
         add(std::move(name), [&variable] { return FieldValue(variable); });
     }

@@ -13,8 +13,7 @@ namespace su {
 
 class Navigation {
 public:
-    Navigation(CourseContext& context, LessonProgress& lesson)
-        : context_(context), lesson_(lesson)
+    Navigation(CourseContext& context, LessonProgress& lesson) : context_(context), lesson_(lesson)
     {
     }
 

@@ -16,13 +16,13 @@ namespace su {
 // The lesson being played: its counters as last read from the store, and which pass of
 // the picture quiz runs.
 struct LessonRun {
-    std::int32_t right = 0;            // E1Right
-    std::int32_t wrong = 0;            // E1Wrong
-    std::int32_t skipped = 0;          // E1Skip
-    std::int32_t missedQuestion = 0;   // wrongFlag: 1 once the question had a wrong tap
-    std::int32_t listeningPass = 0;    // hearingFlag: 1 while the quiz is asked by ear
+    std::int32_t right = 0;             // E1Right
+    std::int32_t wrong = 0;             // E1Wrong
+    std::int32_t skipped = 0;           // E1Skip
+    std::int32_t missedQuestion = 0;    // wrongFlag: 1 once the question had a wrong tap
+    std::int32_t listeningPass = 0;     // hearingFlag: 1 while the quiz is asked by ear
     std::int32_t listeningPassNext = 0; // hearingSkipFlag: 1 when question 4 leads to it
-    std::int32_t skipOffset = 0;       // skipJump: how far Skip moves on the timeline
+    std::int32_t skipOffset = 0;        // skipJump: how far Skip moves on the timeline
 };
 
 // The phrase of the screen showing, spoken a moment after its entry, and the lock that
@@ -43,8 +43,8 @@ struct FeedbackSounds {
 };
 
 struct RunState {
-    SharedObject* store = nullptr;     // mySharedObject, opened by the main menu
-    std::int32_t selectedLesson = 0;   // partSelected
+    SharedObject* store = nullptr;   // mySharedObject, opened by the main menu
+    std::int32_t selectedLesson = 0; // partSelected
     LessonRun lesson;
     PhrasePlayback phrase;
     FeedbackSounds feedback;

@@ -19,9 +19,9 @@ class GlossaryScreen {
 public:
     // The page shown and the running slide, under the names the drive protocol reports.
     struct Pages {
-        double current = 0;      // currentGalleryItem
-        double total = 0;        // totalGalleryItems
-        double slideSteps = 0;   // slideCounter: steps of the running slide so far
+        double current = 0;    // currentGalleryItem
+        double total = 0;      // totalGalleryItems
+        double slideSteps = 0; // slideCounter: steps of the running slide so far
     };
 
     GlossaryScreen(CourseContext& context, Navigation& navigation)

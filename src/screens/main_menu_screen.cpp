@@ -159,9 +159,8 @@ void MainMenuScreen::splashOnTimer(TimerEvent& e)
     if (splash == nullptr) {
         return;
     }
-    splashTween_ = std::make_unique<AlphaTween>(context_.platform().scheduler,
-                                                splash->weak_from_this(), 1.0, 0.0,
-                                                kSplashFadeSeconds);
+    splashTween_ = std::make_unique<AlphaTween>(
+        context_.platform().scheduler, splash->weak_from_this(), 1.0, 0.0, kSplashFadeSeconds);
     splashTween_->motionFinish.add("splashFadeFinished", [this](TweenEvent&) {
         splashTween_->motionFinish.remove("splashFadeFinished");
         if (auto* shown = context_.probe("splashScreen1")) {

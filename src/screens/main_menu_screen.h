@@ -17,7 +17,7 @@
 
 namespace su {
 
-inline constexpr int kSplashMs = 2000;           // the splash stands this long
+inline constexpr int kSplashMs = 2000;            // the splash stands this long
 inline constexpr double kSplashFadeSeconds = 1.0; // then fades out over this
 // Besides the Menu key's own code, the key with character code 95 toggles the sheet.
 inline constexpr int kOptionsKeyCode = 95;

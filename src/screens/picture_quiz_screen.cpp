@@ -120,8 +120,7 @@ void PictureQuizScreen::wireAnswers(int q)
         const std::string button = answerButton(b);
         context_.onClick(button, answerHandlerName(q, b, "OutClick"),
                          [this, q, b] { answerTapped(q, b); });
-        context_.onRoll(button, answerHandlerName(q, b, "OutOver"),
-                        answerHandlerName(q, b, "Out"));
+        context_.onRoll(button, answerHandlerName(q, b, "OutOver"), answerHandlerName(q, b, "Out"));
     }
 }
 

@@ -14,8 +14,7 @@ namespace su {
 
 class ReadingQuizScreen {
 public:
-    ReadingQuizScreen(CourseContext& context, LessonProgress& lesson,
-                      InstructionOverlays& overlays)
+    ReadingQuizScreen(CourseContext& context, LessonProgress& lesson, InstructionOverlays& overlays)
         : context_(context), lesson_(lesson), overlays_(overlays)
     {
     }

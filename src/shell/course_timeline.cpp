@@ -9,20 +9,21 @@ namespace su {
 CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     : platform_(platform), content_(content), timeline_(platform.scheduler, kTotalFrames),
       context_(platform, content, timeline_), lesson_(context_), phrase_(context_),
-      navigation_(context_, lesson_),
-      screens_{
-          InstructionOverlays(context_, lesson_),
-          MainMenuScreen(context_, lesson_, phrase_),
-          ListenScreen(context_, navigation_, phrase_, screens_.overlays),
-          PictureQuizScreen(context_, lesson_, phrase_, screens_.overlays),
-          ReadingQuizScreen(context_, lesson_, screens_.overlays),
-          ResultsScreen(context_, lesson_),
-          ResetScreen(context_, navigation_),
-          CreditsScreen(context_, navigation_),
-          PromotionScreen(context_, navigation_),
-          GlossaryScreen(context_, navigation_),
-          OnePageGlossaryScreen(context_, navigation_),
-      }
+      navigation_(context_, lesson_), screens_{
+                                          InstructionOverlays(context_, lesson_),
+                                          MainMenuScreen(context_, lesson_, phrase_),
+                                          ListenScreen(context_, navigation_, phrase_,
+                                                       screens_.overlays),
+                                          PictureQuizScreen(context_, lesson_, phrase_,
+                                                            screens_.overlays),
+                                          ReadingQuizScreen(context_, lesson_, screens_.overlays),
+                                          ResultsScreen(context_, lesson_),
+                                          ResetScreen(context_, navigation_),
+                                          CreditsScreen(context_, navigation_),
+                                          PromotionScreen(context_, navigation_),
+                                          GlossaryScreen(context_, navigation_),
+                                          OnePageGlossaryScreen(context_, navigation_),
+                                      }
 {
     for (int n = 1; n <= kLessonCount; ++n) {
         timeline_.addLabel(lessonLabel(n), baseFrame(n));
@@ -35,8 +36,7 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     for (const auto& placement : content_.instances) {
         timeline_.addInstance(placement);
     }
-    timeline_.setInstanceCreatedHook(
-        [this](DisplayObject& o) { screens_.overlays.created(o); });
+    timeline_.setInstanceCreatedHook([this](DisplayObject& o) { screens_.overlays.created(o); });
     timeline_.onFrameChanged = [this](int, int) { context_.beginScreenVisit(); };
     registerFrameScripts();
     registerFields();
@@ -60,8 +60,7 @@ void CourseTimeline::registerFrameScripts()
             timeline_.addFrameScript(listenFrame(n, k), [&s, n, k] { s.listen.entry(n, k); });
             timeline_.addFrameScript(questionFrame(n, k),
                                      [&s, n, k] { s.pictureQuiz.entry(n, k); });
-            timeline_.addFrameScript(readingFrame(n, k),
-                                     [&s, n, k] { s.readingQuiz.entry(n, k); });
+            timeline_.addFrameScript(readingFrame(n, k), [&s, n, k] { s.readingQuiz.entry(n, k); });
         }
         timeline_.addFrameScript(resultsFrame(n), [&s, n] { s.results.entry(n); });
     }
