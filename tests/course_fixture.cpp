@@ -22,6 +22,16 @@ const CourseContent& courseContent()
     return content;
 }
 
+void CourseTest::expectNoWiringMiss()
+{
+    if (!session_) {
+        return;
+    }
+    for (const auto& m : course().wiringMisses()) {
+        ADD_FAILURE() << "no " << m.path << " on frame " << m.frame << " for " << m.use;
+    }
+}
+
 void CourseTest::tap(const std::string& path)
 {
     auto* node = at(path);

@@ -47,6 +47,8 @@ public:
     void setVisible(std::string_view path, bool visible);
     void setText(std::string_view path, const std::string& text);
     [[nodiscard]] const std::vector<WiringMiss>& wiringMisses() const { return misses_; }
+    // For a deliberate probe through the checked calls, as a test makes one.
+    void clearWiringMisses() { misses_.clear(); }
 
     // A new visit of a screen begins with every change of frame; taps that are ignored
     // "until the screen changes" compare against it.
