@@ -15,7 +15,7 @@ std::string lessonId(int lesson)
 int lessonOfFrame(int frame)
 {
     for (int n = 1; n <= kLessonCount; ++n) {
-        if (frame >= baseFrame(n) && frame < baseFrame(n) + 80) {
+        if (frame >= baseFrame(n) && frame < baseFrame(n) + kFramesPerLesson) {
             return n;
         }
     }

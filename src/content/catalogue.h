@@ -38,11 +38,13 @@ inline constexpr int kQuestionOffset = 25; // questions at +25, +30, +35, +40
 inline constexpr int kReadingOffset = 50;  // reading screens at +50, +55, +60, +65
 inline constexpr int kResultsOffset = 70;
 inline constexpr int kScreenStep = 5;
+inline constexpr int kFirstLessonFrame = 5;
+inline constexpr int kFramesPerLesson = 80;
 
 // The base frame of lesson n (1 to 5): its first listen screen.
 constexpr int baseFrame(int lesson)
 {
-    return 5 + 80 * (lesson - 1);
+    return kFirstLessonFrame + kFramesPerLesson * (lesson - 1);
 }
 constexpr int listenFrame(int lesson, int k)
 {

@@ -1,5 +1,7 @@
 #include "lesson/score_text.h"
 
+#include "content/catalogue.h"
+
 namespace su {
 
 std::vector<std::string> splitScoreText(const std::string& text)
@@ -28,12 +30,12 @@ int restoredSelection(const std::optional<StoreValue>& stored)
         return 1;
     }
     const double n = storeToNumber(*stored);
-    for (int k = 1; k <= 4; ++k) {
+    for (int k = 1; k < kLessonCount; ++k) {
         if (n == k) {
             return k;
         }
     }
-    return 5;
+    return kLessonCount;
 }
 
 std::string tilePath(int n, std::string_view part)

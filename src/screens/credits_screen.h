@@ -3,17 +3,16 @@
 // The credits screen, reached through About in the options sheet: each of the fourteen
 // photos opens its photographer's page.
 
-#include "course/course_context.h"
-#include "course/navigation.h"
+#include "course/secondary_screen.h"
 
 namespace su {
 
 inline constexpr int kCreditPhotos = 14;
 
-class CreditsScreen {
+class CreditsScreen : private SecondaryScreen {
 public:
     CreditsScreen(CourseContext& context, Navigation& navigation)
-        : context_(context), navigation_(navigation)
+        : SecondaryScreen(context, navigation)
     {
     }
 
@@ -21,9 +20,6 @@ public:
 
 private:
     void creditPhotoClick(int n);
-
-    CourseContext& context_;
-    Navigation& navigation_;
 };
 
 } // namespace su

@@ -5,8 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "course/course_context.h"
-#include "course/navigation.h"
+#include "course/secondary_screen.h"
 
 namespace su {
 
@@ -15,7 +14,7 @@ inline constexpr int kGalleryPages = 9;
 inline constexpr double kGalleryStepPx = 48;  // per display frame
 inline constexpr int kGallerySlideSteps = 10; // 10 steps of 48 px: one page
 
-class GlossaryScreen {
+class GlossaryScreen : private SecondaryScreen {
 public:
     // The page shown and the running slide, under the names the drive protocol reports.
     struct Pages {
@@ -25,7 +24,7 @@ public:
     };
 
     GlossaryScreen(CourseContext& context, Navigation& navigation)
-        : context_(context), navigation_(navigation)
+        : SecondaryScreen(context, navigation)
     {
     }
 
@@ -39,8 +38,6 @@ private:
     void startSlide(int direction, const std::string& name);
     void moveGallery(int direction, const std::string& name);
 
-    CourseContext& context_;
-    Navigation& navigation_;
     Pages pages_;
     std::deque<int> queuedSlides_; // slides waiting for the running one
 };

@@ -3,15 +3,14 @@
 // The one-page glossary on its own frame: Home, and a hint control that does nothing.
 // It has no Back handler.
 
-#include "course/course_context.h"
-#include "course/navigation.h"
+#include "course/secondary_screen.h"
 
 namespace su {
 
-class OnePageGlossaryScreen {
+class OnePageGlossaryScreen : private SecondaryScreen {
 public:
     OnePageGlossaryScreen(CourseContext& context, Navigation& navigation)
-        : context_(context), navigation_(navigation)
+        : SecondaryScreen(context, navigation)
     {
     }
 
@@ -19,9 +18,6 @@ public:
 
 private:
     void hintButtonClick() {}
-
-    CourseContext& context_;
-    Navigation& navigation_;
 };
 
 } // namespace su

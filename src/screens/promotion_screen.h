@@ -3,15 +3,14 @@
 // The promotion screen after the last lesson: the publisher's other apps in the store,
 // and Home in two sizes.
 
-#include "course/course_context.h"
-#include "course/navigation.h"
+#include "course/secondary_screen.h"
 
 namespace su {
 
-class PromotionScreen {
+class PromotionScreen : private SecondaryScreen {
 public:
     PromotionScreen(CourseContext& context, Navigation& navigation)
-        : context_(context), navigation_(navigation)
+        : SecondaryScreen(context, navigation)
     {
     }
 
@@ -20,9 +19,6 @@ public:
 private:
     void homeButtonClick();
     void androidMarketButtonClick();
-
-    CourseContext& context_;
-    Navigation& navigation_;
 };
 
 } // namespace su

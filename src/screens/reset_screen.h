@@ -3,15 +3,14 @@
 // The reset screen: Yes deletes the scores and the instruction settings, No keeps them;
 // both lead back to the main menu.
 
-#include "course/course_context.h"
-#include "course/navigation.h"
+#include "course/secondary_screen.h"
 
 namespace su {
 
-class ResetScreen {
+class ResetScreen : private SecondaryScreen {
 public:
     ResetScreen(CourseContext& context, Navigation& navigation)
-        : context_(context), navigation_(navigation)
+        : SecondaryScreen(context, navigation)
     {
     }
 
@@ -20,9 +19,6 @@ public:
 private:
     void yesResetButtonClick();
     void noResetButtonClick();
-
-    CourseContext& context_;
-    Navigation& navigation_;
 };
 
 } // namespace su
