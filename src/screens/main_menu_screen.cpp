@@ -53,6 +53,13 @@ void MainMenuScreen::entry()
     wireControls(context_, *this, kStart);
 }
 
+void MainMenuScreen::leave()
+{
+    if (timerSplash_) {
+        timerSplash_->stop();
+    }
+}
+
 void MainMenuScreen::showSplashAndOptions()
 {
     timerSplash_ = std::make_unique<Timer>(context_.platform().scheduler, kSplashMs);
@@ -151,9 +158,6 @@ void MainMenuScreen::splashOnTimer(TimerEvent& e)
 {
     if (e.timer != nullptr) {
         e.timer->stop();
-    }
-    if (context_.timeline().currentFrame() != kMainMenuFrame) {
-        return;
     }
     auto* splash = context_.probe("splashScreen1");
     if (splash == nullptr) {

@@ -39,6 +39,8 @@ public:
 
     void startEntry(); // frame 1
     void entry();      // frame 2
+    // The splash that has not begun to fade never will once the menu is left.
+    void leave();
 
     [[nodiscard]] double splashFlag() const { return splashFlag_; }
     [[nodiscard]] const TileScores& tiles() const { return tiles_; }

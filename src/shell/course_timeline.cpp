@@ -37,7 +37,13 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
         timeline_.addInstance(placement);
     }
     timeline_.setInstanceCreatedHook([this](DisplayObject& o) { screens_.overlays.created(o); });
-    timeline_.onFrameChanged = [this](int, int) { context_.beginScreenVisit(); };
+    timeline_.onFrameChanged = [this](int left, int) {
+        context_.beginScreenVisit();
+        // The screen being left takes its leave step before the next one's entry.
+        if (left == kMainMenuFrame) {
+            screens_.mainMenu.leave();
+        }
+    };
     registerFrameScripts();
     registerFields();
 }
