@@ -2,16 +2,22 @@
 
 #include <string>
 
+#include "course/controls.h"
+
 namespace su {
 
 void CreditsScreen::entry()
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownCredit");
     // The photos share one routine; each keeps its own handler name (creditPhoto1Click …).
-    for (int n = 1; n <= kCreditPhotos; ++n) {
-        const std::string button = "creditPhoto" + std::to_string(n);
-        context_.onClick(button, button + "Click", [this, n] { creditPhotoClick(n); });
-    }
+    static const ControlFamily kPhotos{
+        kCreditPhotos,
+        [](int n) { return "creditPhoto" + std::to_string(n); },
+        [](int n) { return "creditPhoto" + std::to_string(n) + "Click"; },
+        {},
+        {},
+    };
+    wireFamily(context_, kPhotos, [this](int n) { creditPhotoClick(n); });
 }
 
 void CreditsScreen::creditPhotoClick(int n)

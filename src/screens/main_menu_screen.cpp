@@ -134,10 +134,15 @@ void MainMenuScreen::wireTiles()
 {
     for (int n = 1; n <= kLessonCount; ++n) {
         context_.setVisible(tilePath(n, "selectedPartArea"), false);
-        const std::string button = tileButton(n);
-        context_.onClick(tilePath(n, button), button + "Click", [this, n] { partButtonClick(n); });
-        context_.onRoll(tilePath(n, button), button + "Over", button + "Out");
     }
+    static const ControlFamily kTiles{
+        kLessonCount,
+        [](int n) { return tilePath(n, tileButton(n)); },
+        [](int n) { return tileButton(n) + "Click"; },
+        [](int n) { return tileButton(n) + "Over"; },
+        [](int n) { return tileButton(n) + "Out"; },
+    };
+    wireFamily(context_, kTiles, [this](int n) { partButtonClick(n); });
     const int selected = restoredSelection(context_.run().store->get("lessonSelected"));
     context_.setVisible(tilePath(selected, "selectedPartArea"), true);
     context_.run().selectedLesson = selected;

@@ -116,12 +116,14 @@ void PictureQuizScreen::placeAnswers()
 // (answer1ButtonOutClick on question 1, answer1Button1OutClick on question 2 …).
 void PictureQuizScreen::wireAnswers(int q)
 {
-    for (int b = 1; b <= kAnswerButtons; ++b) {
-        const std::string button = answerButton(b);
-        context_.onClick(button, answerHandlerName(q, b, "OutClick"),
-                         [this, q, b] { answerTapped(q, b); });
-        context_.onRoll(button, answerHandlerName(q, b, "OutOver"), answerHandlerName(q, b, "Out"));
-    }
+    const ControlFamily answers{
+        kAnswerButtons,
+        answerButton,
+        [q](int b) { return answerHandlerName(q, b, "OutClick"); },
+        [q](int b) { return answerHandlerName(q, b, "OutOver"); },
+        [q](int b) { return answerHandlerName(q, b, "Out"); },
+    };
+    wireFamily(context_, answers, [this, q](int b) { answerTapped(q, b); });
 }
 
 void PictureQuizScreen::answerTapped(int q, int button)

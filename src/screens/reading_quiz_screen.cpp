@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/catalogue.h"
+#include "course/controls.h"
 #include "lesson/reading_quiz.h"
 #include "runtime/log.h"
 
@@ -24,11 +25,14 @@ void ReadingQuizScreen::entry(int, int i)
         shufflePictures();
         showReadingPicture(1);
         // The four statement buttons share one routine; each keeps its own handler names.
-        for (int k = 1; k <= kStatements; ++k) {
-            const std::string button = "readButton" + std::to_string(k);
-            context_.onClick(button, button + "Click", [this, k] { readButtonClick(k); });
-            context_.onRoll(button, button + "Over", button + "Out");
-        }
+        static const ControlFamily kStatementButtons{
+            kStatements,
+            [](int k) { return "readButton" + std::to_string(k); },
+            [](int k) { return "readButton" + std::to_string(k) + "Click"; },
+            [](int k) { return "readButton" + std::to_string(k) + "Over"; },
+            [](int k) { return "readButton" + std::to_string(k) + "Out"; },
+        };
+        wireFamily(context_, kStatementButtons, [this](int k) { readButtonClick(k); });
         return;
     }
     lesson.missedQuestion = 0;
