@@ -20,6 +20,7 @@ void ReadingQuizScreen::entry(int, int i)
     auto& lesson = context_.run().lesson;
     if (i == 1) {
         overlays_.readingStageOverlay();
+        // Skip keeps the handler that the picture quiz gave it; here it moves one screen on.
         lesson.skipOffset = kScreenStep;
         lesson.missedQuestion = 0;
         shufflePictures();
