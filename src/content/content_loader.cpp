@@ -232,13 +232,19 @@ void readScreenLayout(const json& layout, const json& glossary, const LayoutRead
     }
 }
 
-// The files of every sound the course plays and every picture the screens draw, each of
-// which must have an entry in the asset list.
+// The files of every sound the course plays, the slow recording of every phrase and every
+// picture the screens draw, each of which must have an entry in the asset list.
 void listAssetFiles(const json& assets, const std::vector<std::string>& pictures,
                     CourseContent& out)
 {
     const auto& dir = out.dir;
-    for (const auto& name : out.catalogue.soundAssets()) {
+    std::vector<std::string> soundNames = out.catalogue.soundAssets();
+    for (int n = 1; n <= out.catalogue.lessonCount(); ++n) {
+        for (const auto& phrase : out.catalogue.lesson(n).phrases) {
+            soundNames.push_back(slowSound(phrase.sound));
+        }
+    }
+    for (const auto& name : soundNames) {
         const auto& sounds = assets.at("sounds");
         if (!sounds.contains(name)) {
             throw std::runtime_error("no sound \"" + name + "\" in the asset list");
