@@ -24,24 +24,23 @@ void PhrasePlayer::startDelayedPlay(const std::string& sound)
     if (!phrase.delay) {
         return;
     }
-    phrase.delay->tick.add("playOnTimer", [this](TimerEvent&) { playOnTimer(); });
+    phrase.delay->tick.add("playOnTimer", [this](TimerEvent&) { playDelayedPhrase(); });
     phrase.delay->start();
 }
 
 void PhrasePlayer::armRepeat()
 {
-    context_.onClick("repeatButton", "fl_ClickToPlayStopSound",
-                     [this] { fl_ClickToPlayStopSound(); });
+    context_.onClick("repeatButton", "fl_ClickToPlayStopSound", [this] { replayPhrase(); });
 }
 
-void PhrasePlayer::playOnTimer()
+void PhrasePlayer::playDelayedPhrase()
 {
     auto& phrase = context_.run().phrase;
     phrase.delay->stop();
     phrase.channel = context_.platform().audio.play(phrase.sound);
 }
 
-void PhrasePlayer::fl_ClickToPlayStopSound()
+void PhrasePlayer::replayPhrase()
 {
     auto& phrase = context_.run().phrase;
     context_.offClick("repeatButton", "fl_ClickToPlayStopSound");

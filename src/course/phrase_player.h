@@ -26,8 +26,8 @@ public:
     void armRepeat();
 
 private:
-    void playOnTimer();
-    void fl_ClickToPlayStopSound();
+    void playDelayedPhrase();
+    void replayPhrase();
     void reactivateRepeat();
 
     CourseContext& context_;

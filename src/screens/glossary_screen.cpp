@@ -9,14 +9,13 @@ void GlossaryScreen::entry()
     gestures.setGestureMode(true);
     pages_.current = 1;
     pages_.total = kGalleryPages;
-    gestures.swipe.add("fl_SwipeToGoToNextPreviousFrame",
-                       [this](SwipeEvent& e) { fl_SwipeToGoToNextPreviousFrame(e); });
+    gestures.swipe.add("fl_SwipeToGoToNextPreviousFrame", [this](SwipeEvent& e) { turnPage(e); });
     pages_.slideSteps = 0;
     queuedSlides_.clear();
     context_.timeline().stop();
 }
 
-void GlossaryScreen::fl_SwipeToGoToNextPreviousFrame(SwipeEvent& e)
+void GlossaryScreen::turnPage(SwipeEvent& e)
 {
     // The subscription outlives the glossary; a swipe elsewhere touches nothing.
     if (context_.probe("gallery_items") == nullptr) {

@@ -32,7 +32,7 @@ public:
     [[nodiscard]] const Pages& pages() const { return pages_; }
 
 private:
-    void fl_SwipeToGoToNextPreviousFrame(SwipeEvent& e);
+    void turnPage(SwipeEvent& e);
     void slideLeft();
     void slideRight();
     void startSlide(int direction, const std::string& name);

@@ -73,7 +73,7 @@ void MainMenuScreen::showSplashAndOptions()
     context_.setVisible("options_mc", false);
     context_.onClick("options_mc.aboutButton", "showAbout", [this] { showAbout(); });
     context_.platform().keys.keyUp.add("fl_OptionsMenuHandler",
-                                       [this](KeyEvent& e) { fl_OptionsMenuHandler(e); });
+                                       [this](KeyEvent& e) { toggleOptionsSheet(e); });
 }
 
 void MainMenuScreen::openStore()
@@ -148,7 +148,7 @@ void MainMenuScreen::wireTiles()
     context_.run().selectedLesson = selected;
 }
 
-void MainMenuScreen::fl_OptionsMenuHandler(KeyEvent& e)
+void MainMenuScreen::toggleOptionsSheet(KeyEvent& e)
 {
     if (e.keyCode != kOptionsKeyCode && e.keyCode != kMenuKeyCode) {
         return;

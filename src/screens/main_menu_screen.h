@@ -53,7 +53,7 @@ private:
     void startNewRun();
     void showTileScores();
     void wireTiles();
-    void fl_OptionsMenuHandler(KeyEvent& e);
+    void toggleOptionsSheet(KeyEvent& e);
     void splashOnTimer(TimerEvent& e);
     void showAbout();
     void exitTopButtonClick();
