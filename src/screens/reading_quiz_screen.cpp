@@ -42,8 +42,6 @@ void ReadingQuizScreen::entry(int, int i)
 
 void ReadingQuizScreen::shufflePictures()
 {
-    // The shuffle takes every picture out of imgArray, in its new order.
-    imgArray_.clear();
     const auto order =
         shuffleReadingPictures([this] { return context_.platform().random.nextUnit(); });
     order_.assign(order.begin(), order.end());

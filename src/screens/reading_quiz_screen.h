@@ -21,8 +21,6 @@ public:
 
     void entry(int lesson, int i);
 
-    // imgArray: the pictures still to shuffle, which the shuffle always leaves empty.
-    [[nodiscard]] const std::vector<std::int32_t>& unshuffled() const { return imgArray_; }
     // shuffledImgArray: the pictures of screens 1 to 4.
     [[nodiscard]] const std::vector<std::int32_t>& order() const { return order_; }
     // imgLoaded: the picture on the screen showing.
@@ -36,7 +34,6 @@ private:
     CourseContext& context_;
     LessonProgress& lesson_;
     InstructionOverlays& overlays_;
-    std::vector<std::int32_t> imgArray_;
     std::vector<std::int32_t> order_;
     std::int32_t picture_ = 0;
     std::uint64_t answeredVisit_ = 0; // the visit on which the right statement was tapped

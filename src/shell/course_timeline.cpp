@@ -108,7 +108,8 @@ void CourseTimeline::registerFields()
     const auto& quiz = screens_.pictureQuiz;
     fields_.add("rand", [&quiz] { return FieldValue(quiz.layout()); });
     const auto& reading = screens_.readingQuiz;
-    fields_.watch("imgArray", reading.unshuffled());
+    // The pictures still to shuffle: the shuffle always takes every one of them.
+    fields_.add("imgArray", [] { return FieldValue(std::vector<std::int32_t>{}); });
     fields_.watch("shuffledImgArray", reading.order());
     fields_.add("imgLoaded", [&reading] { return FieldValue(reading.picture()); });
     const auto& results = screens_.results.shown();
