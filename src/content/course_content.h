@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 #include "runtime/timeline.h"
 
 namespace su {
