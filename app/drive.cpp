@@ -20,7 +20,17 @@ std::string DriveSession::handle(const std::string& rawLine)
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
         line.pop_back();
     }
-    json answer = executeDriveLine(line, *this);
+    std::string error;
+    std::string word;
+    const auto command = parseDriveCommand(line, error, word);
+    if (command && command->verb == DriveCommand::Verb::State) {
+        // The state answer, the largest and most asked for, is written straight as text.
+        std::string answer;
+        appendStateText(answer, session_, takeRecords(session_));
+        session_.scheduler.runPosted();
+        return answer;
+    }
+    json answer = command ? executeDriveCommand(*command, *this) : executeDriveLine(line, *this);
     // Whatever the app posted meanwhile (file-closed notifications) runs now.
     session_.scheduler.runPosted();
     return answer.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -34,30 +44,7 @@ std::int64_t DriveSession::wait(std::int64_t ms)
 
 json DriveSession::state()
 {
-    auto& course = session_.course();
-    json s;
-    s["ok"] = true;
-    s["time"] = session_.scheduler.nowMs();
-    s["fps"] = session_.scheduler.fps();
-    s["frame"] = course.timeline().currentFrame();
-    const auto label = course.timeline().currentLabel();
-    s["label"] = label ? json(*label) : json(nullptr);
-    s["exited"] = session_.exited();
-    s["stage"] = stageJson(session_.root());
-    s["fields"] = fieldsJson(course);
-    s["store"] = storeValuesJson(session_.store().values());
-    s["storeFlushed"] = storeValuesJson(session_.store().flushedValues());
-    s["files"] = ownedFilesJson(session_.storage());
-    json sounds = json::array();
-    for (const auto& p : session_.audio.takePlays()) {
-        sounds.push_back(json{{"sound", p.sound}, {"time", p.timeMs}});
-    }
-    s["sounds"] = std::move(sounds);
-    s["links"] = session_.links.takeLinks();
-    s["keyHandlers"] =
-        json{{"keyDown", session_.keys.keyDown.names()}, {"keyUp", session_.keys.keyUp.names()}};
-    s["stageHandlers"] = json{{"swipe", session_.gestures.swipe.names()}};
-    return s;
+    return stateJson(session_, takeRecords(session_));
 }
 
 json DriveSession::screenshot(const std::string& file)
@@ -79,7 +66,11 @@ int runDrive(HeadlessSession& session, std::istream& in, std::ostream& out)
     DriveSession drive(session);
     std::string line;
     while (!drive.quitRequested() && std::getline(in, line)) {
-        out << drive.handle(line) << '\n' << std::flush;
+        // The answer and its line end go out in one write.
+        std::string answer = drive.handle(line);
+        answer += '\n';
+        out.write(answer.data(), static_cast<std::streamsize>(answer.size()));
+        out.flush();
     }
     return 0;
 }

@@ -2,11 +2,30 @@
 
 // The drive protocol's view of the running app, as JSON.
 
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "headless_session.h"
 
 namespace su {
+
+// What a state answer reports and takes off its queue: the sounds played and the links
+// opened since the last answer.
+struct TakenRecords {
+    std::vector<SoundPlay> sounds;
+    std::vector<std::string> links;
+};
+TakenRecords takeRecords(HeadlessSession& session);
+
+// The whole answer to `state`, as a JSON tree.
+nlohmann::ordered_json stateJson(HeadlessSession& session, const TakenRecords& taken);
+// The same answer written straight as text onto `out`, without a tree: byte for byte what
+// the tree gives when dumped as the drive mode dumps its answers, at a small part of the
+// cost. A string that is not valid UTF-8 is left to the JSON library, which replaces what
+// does not decode.
+void appendStateText(std::string& out, HeadlessSession& session, const TakenRecords& taken);
 
 nlohmann::ordered_json nodeJson(const DisplayObject& node);
 nlohmann::ordered_json stageJson(DisplayObject& root);

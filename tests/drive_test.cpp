@@ -2,7 +2,9 @@
 // DriveSession, as an automated tester or an accessibility tool would send it.
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +12,8 @@
 #include "content/catalogue.h"
 #include "course_fixture.h"
 #include "drive.h"
+#include "drive_state.h"
+#include "storage/progress_files.h"
 
 namespace su::test {
 namespace {
@@ -257,6 +261,62 @@ TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
     EXPECT_EQ(nodeAt(s, "gallery_items")->at("handlers"), json::object());
     EXPECT_EQ(nodeAt(s, "gallery_items")->at("x"), -480);
     EXPECT_EQ(nodeAt(s, "gallery_items.imageHolder_275")->at("x"), -480);
+}
+
+// The state answer is written straight as text; the tree it replaced, dumped as the drive
+// mode dumps answers, must give the same bytes for whatever the state holds: strings that
+// need escaping or are not UTF-8, numbers of every kind, sounds and links, files.
+TEST_F(DriveProtocol, StateWrittenAsTextIsTheTreeDumpedByteForByte)
+{
+    auto sameBytes = [this](const std::string& where) {
+        SCOPED_TRACE(where);
+        const TakenRecords taken = takeRecords(session());
+        std::string text;
+        appendStateText(text, session(), taken);
+        EXPECT_EQ(text,
+                  stateJson(session(), taken).dump(-1, ' ', false, json::error_handler_t::replace));
+    };
+    sameBytes("the main menu under the splash");
+    send("wait 3100");
+    sameBytes("the main menu");
+
+    auto odd = std::make_shared<DisplayObject>(NodeType::Text, "odd \"quoted\" \\ name");
+    odd->text = std::string("tab\t line\n cr\r bell\x07 del\x7f \x1f ¿Qué tal? ñ 😀 ") +
+                "\xc3 lone, \xc0\xaf overlong, \xed\xa0\x80 surrogate, \xf5 too high, end \xe2\x82";
+    odd->alpha = 1.0 / 3;
+    odd->x = 1e16;
+    odd->y = -0.0;
+    auto box = std::make_shared<DisplayObject>(NodeType::Checkbox, "");
+    box->alpha = std::nan("");
+    box->x = 0.1;
+    box->y = 1e-7;
+    box->selected = true;
+    box->click.add("a\x01handler", [](MouseEvent&) {});
+    odd->addChild(box);
+    auto image = std::make_shared<DisplayObject>(NodeType::Image, "inf");
+    image->x = std::numeric_limits<double>::infinity();
+    image->y = 123456789012345678.0;
+    odd->addChild(image);
+    session().root().addChild(odd);
+    auto escapes = std::make_shared<DisplayObject>(NodeType::Text, "¿Qué? ñ 😀");
+    escapes->text = "tab\t line\n \\ \"q\" \x01\x1f\x7f ¿Qué tal? ñ 😀 \xf4\x8f\xbf\xbf";
+    session().root().addChild(escapes);
+    session().store().set("odd \"key\"", std::string("value \xff\xfe with\nbreak"));
+    session().store().set("third", 1.0 / 3);
+    session().store().set("big", 9.5e15);
+    session().store().set("yes", true);
+    session().storage().writeAsync(ProgressFiles::ownedFileNames().front(),
+                                   std::string("broken \xc3\x28 bytes\x00 and zero", 29), {});
+    session().scheduler.runPosted();
+    sameBytes("odd values on the main menu");
+
+    send("tap startButton");
+    sameBytes("lesson 1 with its first sound played");
+    send("key back");
+    send("tap glossaryButton");
+    send("swipe left");
+    send("wait 100");
+    sameBytes("the glossary sliding");
 }
 
 TEST_F(DriveProtocol, BadLinesAnswerAnErrorNamingTheCommandAndChangeNothing)
