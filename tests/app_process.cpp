@@ -156,11 +156,12 @@ bool AppProcess::pump(Clock::time_point until, std::size_t lines)
         if (newlines_ >= lines) {
             return false;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() < 0) {
+        // Compared as time points, so that a wait shorter than a millisecond ends on time.
+        const auto now = Clock::now();
+        if (now >= until) {
             return false;
         }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
         pollfd fds[3];
         nfds_t n = 0;
         if (in_ >= 0 && !pendingIn_.empty()) {

@@ -8,9 +8,16 @@
 // What the app would write is known from a model: the same commands, with the same seed,
 // run in this process on a copy of the data directory, with every write recorded in order.
 //
-// SU_CRASH_KILLS sets the number of kills over all shards (500 unless set); SU_CRASH_SEED
-// replays the scripts and the kill delays of a failing run (where a delay lands in the
-// program's work still depends on the machine's speed).
+// Each kill comes after a chosen number of answers and a short random delay, so that it
+// lands on a command being carried out whatever the speed of the machine and its disk;
+// the data directory is on a RAM-backed file system where there is one. Each shard
+// asserts how its kills fell: most before the last answer, and a share between a write
+// and the answer that promises it.
+//
+// SU_CRASH_KILLS sets the number of kills over all shards (500 unless set). The scripts
+// come from a fixed seed, so that every ctest run is the same; SU_CRASH_SEED=N replays
+// seed N and SU_CRASH_SEED=random makes new ones, for long runs on demand (where a delay
+// lands in the program's work still depends on the machine's speed).
 
 #include <chrono>
 #include <cstdlib>
@@ -44,6 +51,18 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 constexpr int kShards = 5;
+constexpr std::uint64_t kFixedSeed = 20261224;
+// How far past the chosen command's end, as the model timed it, a kill may come; and the
+// longest delay of a kill during start.
+constexpr double kKillSlackUs = 100;
+constexpr double kStartDelayMs = 20;
+// The least shares of kills that must land before the last answer, inside a command (the
+// chosen command's answer not yet given) and between a write reaching the disk and the
+// answer that promises it. The last window lasts microseconds on a RAM-backed folder; the
+// kills aimed at it from the model's timing hit it about one time in ten.
+constexpr double kLeastDuringLife = 0.8;
+constexpr double kLeastInsideACommand = 0.2;
+constexpr double kLeastBeforeAnswer = 0.01;
 const std::string kStoreFile = std::string(kStoreName) + ".store.json";
 
 // The files the app keeps, name to content; an absent file has no entry.
@@ -98,18 +117,23 @@ std::string describe(const DiskState& state)
 // ---------------------------------------------------------------------------------
 // The model: the app in this process, with every completed write recorded in order.
 
+using Micros = std::chrono::duration<double, std::micro>;
+
 struct Write {
     std::string file;
     std::optional<std::string> content; // nothing: deleted
     std::size_t command;                // the command during which it happened
+    double atUs = 0;                    // how long after the command began, in the model
 };
 
 struct WriteLog {
     std::vector<Write> writes;
     std::size_t command = 0;
+    std::chrono::steady_clock::time_point commandBegan;
     void add(std::string file, std::optional<std::string> content)
     {
-        writes.push_back({std::move(file), std::move(content), command});
+        const Micros at = std::chrono::steady_clock::now() - commandBegan;
+        writes.push_back({std::move(file), std::move(content), command, at.count()});
     }
 };
 
@@ -219,10 +243,13 @@ public:
         session.launch();
     }
 
-    void run(const std::string& command)
+    // Carries out one command and gives how long it took, in microseconds.
+    double run(const std::string& command)
     {
+        log.commandBegan = std::chrono::steady_clock::now();
         drive.handle(command);
         ++log.command;
+        return Micros(std::chrono::steady_clock::now() - log.commandBegan).count();
     }
 
     WriteLog log; // before the session, whose storage writes into it
@@ -233,20 +260,21 @@ public:
 // A script of commands for one life of the app, and every write it makes, in order.
 struct Plan {
     std::vector<std::string> commands;
+    std::vector<double> commandUs; // how long each took in the model
     std::vector<Write> writes;
 };
 
 Plan planLife(const DiskState& start, std::uint64_t appSeed, std::mt19937_64& rng,
               std::size_t length)
 {
-    TempDir modelDir;
+    TempDir modelDir(ramBackedRoot());
     writeDisk(modelDir.path(), start);
     ModelApp model(modelDir.path(), appSeed);
     CourseWalker walker(rng);
     Plan plan;
     while (plan.commands.size() < length) {
         for (const auto& command : walker.next(model.session.course(), model.session.exited())) {
-            model.run(command);
+            plan.commandUs.push_back(model.run(command));
             plan.commands.push_back(command);
         }
     }
@@ -336,19 +364,17 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
 {
     const std::size_t total = envCount("SU_CRASH_KILLS", 500);
     const std::size_t kills = (total + kShards - 1) / kShards;
-    const std::uint64_t seed = envCount("SU_CRASH_SEED", std::random_device{}()) * kShards +
-                               static_cast<unsigned>(GetParam());
+    const std::uint64_t seed =
+        runSeed("SU_CRASH_SEED", kFixedSeed) * kShards + static_cast<unsigned>(GetParam());
     std::mt19937_64 rng(seed);
     SCOPED_TRACE("SU_CRASH_SEED replays this shard: seed " + std::to_string(seed / kShards));
     std::cout << "[ crash ] shard " << GetParam() << ": SU_CRASH_SEED=" << seed / kShards << "\n";
 
-    TempDir dataDir;
+    TempDir dataDir(ramBackedRoot());
     DiskState disk;
-    // The time a command takes, learnt as the test goes, so that kills fall anywhere in
-    // a life and rarely after its end.
-    double msPerCommand = 1;
     std::size_t survived = 0;
     std::size_t duringLife = 0;
+    std::size_t insideACommand = 0;
     std::size_t unanswered = 0;
 
     for (std::size_t kill = 0; kill < kills; ++kill) {
@@ -375,24 +401,38 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
             EXPECT_TRUE(stray.empty()) << "left in the data directory: " << stray.front();
             stateLines = 1;
         }
+        // The kill lands on a chosen command. Only the commands up to it are sent, and the
+        // kill comes once the answers before it are in: however fast the machine, the app
+        // is then carrying that command out or has just done it. Half the kills aim at a
+        // command that writes, a random time after its write as the model timed it; the
+        // others a random time into any command.
+        std::size_t target =
+            std::uniform_int_distribution<std::size_t>(0, plan.commands.size() - 1)(rng);
+        double fromUs = 0;
+        if (!plan.writes.empty() && rng() % 2 == 0) {
+            const Write& aim = plan.writes[rng() % plan.writes.size()];
+            target = aim.command;
+            fromUs = aim.atUs;
+        }
+        if (duringStart) {
+            target = plan.commands.size() - 1;
+        }
         std::string script;
-        for (const auto& c : plan.commands) {
-            script += c + "\n";
+        for (std::size_t i = 0; i < target; ++i) {
+            script += plan.commands[i] + "\n";
         }
         child.send(script);
-        const double delayMs = std::uniform_real_distribution<double>(
-            0, duringStart ? 20.0
-                           : 1.1 * msPerCommand * static_cast<double>(plan.commands.size()))(rng);
-        const auto from = AppProcess::Clock::now();
-        child.pump(from + std::chrono::microseconds(static_cast<long long>(delayMs * 1000)),
-                   stateLines + plan.commands.size());
-        const std::size_t answeredSoFar =
-            child.outLineCount() - std::min(child.outLineCount(), stateLines);
-        if (answeredSoFar >= 5) {
-            const std::chrono::duration<double, std::milli> took = AppProcess::Clock::now() - from;
-            msPerCommand =
-                0.8 * msPerCommand + 0.2 * took.count() / static_cast<double>(answeredSoFar);
+        if (!duringStart) {
+            child.pump(AppProcess::Clock::now() + std::chrono::seconds(60), stateLines + target);
         }
+        // The chosen command goes alone, once the app waits for it.
+        child.send(plan.commands[target] + "\n");
+        const double delayUs = std::uniform_real_distribution<double>(
+            fromUs, duringStart ? kStartDelayMs * 1000
+                                : std::max(fromUs, plan.commandUs[target]) + kKillSlackUs)(rng);
+        // The delay runs out whether or not the answer comes first.
+        const auto from = AppProcess::Clock::now();
+        child.pump(from + std::chrono::microseconds(static_cast<long long>(delayUs)));
         child.kill();
         const int status = child.wait();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
@@ -428,13 +468,22 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
                            << ") the data directory holds\n"
                            << describe(found) << "which no prefix of the writes gives";
         duringLife += answered < plan.commands.size() ? 1 : 0;
+        insideACommand += !duringStart && answered == target ? 1 : 0;
         unanswered += *match > promised ? 1 : 0;
         disk = found;
         ++survived;
     }
     std::cout << "[ crash ] shard " << GetParam() << ": " << survived << " kills survived, "
-              << duringLife << " of them before the last answer, " << unanswered
+              << duringLife << " of them before the last answer, " << insideACommand
+              << " inside a command, " << unanswered
               << " after a write that was not yet answered\n";
+    EXPECT_GE(static_cast<double>(duringLife), kLeastDuringLife * static_cast<double>(kills))
+        << "too few kills landed before the last answer";
+    EXPECT_GE(static_cast<double>(insideACommand),
+              kLeastInsideACommand * static_cast<double>(kills))
+        << "too few kills landed inside a command";
+    EXPECT_GE(static_cast<double>(unanswered), kLeastBeforeAnswer * static_cast<double>(kills))
+        << "too few kills landed between a write and its answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrashTest, ::testing::Range(0, kShards));

@@ -4,8 +4,10 @@
 // fails and printed with its seed, ready to be fed to `spanish-unit1 --drive --seed N`
 // on an empty data directory.
 //
-// SU_MONKEY_STEPS sets the steps over all shards (200,000 unless set); SU_MONKEY_SEED
-// replays the streams of a failing run.
+// SU_MONKEY_STEPS sets the steps over all shards (200,000 unless set). The streams come
+// from a fixed seed, so that every ctest run is the same; SU_MONKEY_SEED=N replays the
+// streams of seed N and SU_MONKEY_SEED=random makes new ones, for long runs on demand.
+// Every kind of screen must take its share of the steps, or the streams test too little.
 
 #include <chrono>
 #include <cstdlib>
@@ -30,45 +32,13 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 constexpr int kShards = 4;
+constexpr std::uint64_t kFixedSeed = 20261224;
 
 std::size_t envCount(const char* name, std::size_t fallback)
 {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? static_cast<std::size_t>(std::stoull(v)) : fallback;
 }
-
-// A data directory where writes cost no disk syncs, when the machine has one.
-fs::path fastTempRoot()
-{
-    std::error_code ec;
-    const fs::path shm = "/dev/shm";
-    if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) {
-        return shm;
-    }
-    return fs::temp_directory_path();
-}
-
-class DataDir {
-public:
-    DataDir()
-    {
-        std::string pattern = (fastTempRoot() / "su-monkey-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~DataDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Every change of screen that the app's navigation can make. A delayed jump acting on a
 // screen other than its own would show up as a step outside this set.
@@ -379,7 +349,7 @@ struct Replay {
 // is wrong.
 Replay replay(const std::vector<std::string>& stream, std::uint64_t appSeed)
 {
-    DataDir dir;
+    TempDir dir(ramBackedRoot());
     Monkey monkey(dir.path(), appSeed);
     Replay r;
     for (std::size_t i = 0; i < stream.size() && !r.failure; ++i) {
@@ -444,13 +414,12 @@ class MonkeyTest : public ::testing::TestWithParam<int> {};
 TEST_P(MonkeyTest, EveryInvariantHoldsAfterEveryStep)
 {
     const std::size_t steps = (envCount("SU_MONKEY_STEPS", 200000) + kShards - 1) / kShards;
-    const std::uint64_t seed = envCount("SU_MONKEY_SEED", std::random_device{}()) * kShards +
-                               static_cast<unsigned>(GetParam());
+    const std::uint64_t seed =
+        runSeed("SU_MONKEY_SEED", kFixedSeed) * kShards + static_cast<unsigned>(GetParam());
     std::cout << "[ monkey ] shard " << GetParam() << ": SU_MONKEY_SEED=" << seed / kShards << "\n";
     const std::uint64_t appSeed = seed;
 
-    DataDir dir;
-    ASSERT_FALSE(dir.path().empty());
+    TempDir dir(ramBackedRoot());
     Monkey monkey(dir.path(), appSeed);
     StreamMaker maker(seed);
     std::vector<std::string> stream;
@@ -480,6 +449,18 @@ TEST_P(MonkeyTest, EveryInvariantHoldsAfterEveryStep)
               << screens[static_cast<int>(Screen::question)] << ", reading "
               << screens[static_cast<int>(Screen::reading)] << ", results "
               << screens[static_cast<int>(Screen::results)] << "\n";
+    // The least share of the steps that each kind of screen gets from the fixed streams,
+    // with room to spare; a change that keeps the monkey from a screen fails here.
+    const std::pair<Screen, double> leastShares[] = {{Screen::menu, 0.08},
+                                                     {Screen::listen, 0.15},
+                                                     {Screen::question, 0.25},
+                                                     {Screen::reading, 0.08},
+                                                     {Screen::results, 0.005}};
+    for (const auto& [screen, least] : leastShares) {
+        EXPECT_GE(static_cast<double>(screens[static_cast<int>(screen)]),
+                  least * static_cast<double>(steps))
+            << "too few steps ended on screen kind " << static_cast<int>(screen);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MonkeyTest, ::testing::Range(0, kShards));

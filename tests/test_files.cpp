@@ -1,20 +1,50 @@
 #include "test_files.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <string>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace su::test {
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "su-test-XXXXXX").string();
+}
+
+TempDir::TempDir(const std::filesystem::path& under)
+{
+    std::string pattern = (under / "su-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a scratch directory in " + pattern);
     }
     path_ = pattern;
+}
+
+std::filesystem::path ramBackedRoot()
+{
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) {
+        return shm;
+    }
+    return std::filesystem::temp_directory_path();
+}
+
+std::uint64_t runSeed(const char* variable, std::uint64_t fixed)
+{
+    const char* v = std::getenv(variable);
+    if (v == nullptr || *v == '\0') {
+        return fixed;
+    }
+    if (std::string(v) == "random") {
+        return std::random_device{}();
+    }
+    return std::stoull(v);
 }
 
 TempDir::~TempDir()

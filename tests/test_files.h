@@ -2,6 +2,7 @@
 
 // Small helpers for tests that look at files: a scratch directory and whole-file bytes.
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +13,8 @@ namespace su::test {
 class TempDir {
 public:
     TempDir();
+    // Made inside `under` instead of the system's temporary folder.
+    explicit TempDir(const std::filesystem::path& under);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -20,6 +23,15 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A folder on a file system held in memory, where writes cost no disk syncs, when the
+// machine has one; the system's temporary folder otherwise.
+std::filesystem::path ramBackedRoot();
+
+// The seed of a randomised test: fixed, so that ctest runs the same streams every time,
+// unless the environment variable names another, or says "random" for a new one (printed
+// by the test, so that a failure can be replayed).
+std::uint64_t runSeed(const char* variable, std::uint64_t fixed);
 
 std::string fileBytes(const std::filesystem::path& p);
 void putFile(const std::filesystem::path& p, const std::string& bytes);
