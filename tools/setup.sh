@@ -8,7 +8,8 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format xvfb xauth python3 desktop-file-utils appstream
+  clang-format xvfb xauth python3 desktop-file-utils appstream appstream-util lintian
+  fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
