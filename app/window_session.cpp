@@ -16,6 +16,12 @@
 
 namespace su {
 
+namespace {
+
+constexpr int kLinkNoticeMs = 5000;
+
+} // namespace
+
 int runWindowSession(const CourseContent& content, const WindowOptions& options)
 {
     Scheduler scheduler;
@@ -57,7 +63,26 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       text,
                       content.dir,
                       options.fullscreen,
+                      {},
                       {}};
+    // The window tells the learner what only the desktop knows: no sound device (the
+    // audio retries at later plays and the notice goes once a device is found), and a
+    // store or credit link that the desktop could not open.
+    bool soundNoticeShown = false;
+    int linkFailuresShown = 0;
+    hooks.updateNotices = [&](WindowNotices& notices) {
+        if (audio.silent() && !soundNoticeShown) {
+            soundNoticeShown = true;
+            notices.show(kNoSoundNotice);
+        } else if (!audio.silent() && soundNoticeShown) {
+            soundNoticeShown = false;
+            notices.hide(kNoSoundNotice);
+        }
+        if (const int failures = links.failures(); failures > linkFailuresShown) {
+            linkFailuresShown = failures;
+            notices.show(kLinkFailedNotice, kLinkNoticeMs);
+        }
+    };
     if (options.exitAfterFirstFrame) {
         hooks.afterFirstPresent = [&app] {
             reportFirstPresent("spanish-unit1");

@@ -3,7 +3,9 @@
 // Web and store addresses handed to the desktop's opener, xdg-open. Only http, https and
 // market addresses leave the app; anything else is refused and noted on standard error.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ public:
     [[nodiscard]] std::optional<std::vector<std::string>> commandFor(const std::string& url) const;
     // How many openers were started.
     [[nodiscard]] int started() const { return started_; }
+    // How many addresses could not be opened: the opener would not start or ended with
+    // a failure. Openers end on threads of their own, so this may grow at any time.
+    [[nodiscard]] int failures() const { return failures_->load(); }
 
     // Whether an address may leave the app: http://, https:// or market://, and nothing
     // that could be read as more than one address.
@@ -38,6 +43,8 @@ private:
     std::string program_;
     Rewrite rewrite_;
     int started_ = 0;
+    // Shared with the threads that wait for the openers, which may outlive this object.
+    std::shared_ptr<std::atomic<int>> failures_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace su
