@@ -1,6 +1,8 @@
 #include "window_session.h"
 
+#if !defined(__ANDROID__)
 #include "market_link.h"
+#endif
 #include "process_clock.h"
 #include "script_player.h"
 
@@ -34,9 +36,13 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     SdlAppControl app;
     KeyEvents keys(app);
     Gestures gestures;
+#if defined(__ANDROID__)
+    SdlUrlOpener links;
+#else
     XdgLinkOpener links;
     links.setMarketRewrite(
         [](const std::string& url) { return desktopStoreAddress(url, desktopHasMarketHandler); });
+#endif
     SdlText text;
     DirectoryStorage storage(options.dataDir, scheduler);
     FileSharedObjectStore store(options.dataDir);

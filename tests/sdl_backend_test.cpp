@@ -305,6 +305,15 @@ TEST(XdgLinkOpenerTest, AnOpenerThatWillNotStartIsReportedAndChangesNothing)
               std::string::npos);
 }
 
+TEST(SdlUrlOpenerTest, RefusesWhatTheDesktopOpenerRefuses)
+{
+    SdlUrlOpener opener;
+    testing::internal::CaptureStderr();
+    opener.open("file:///etc/passwd");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not opening"), std::string::npos);
+    EXPECT_EQ(opener.failures(), 0);
+}
+
 TEST(XdgLinkOpenerTest, AnOpenerThatFailsCountsAsALinkNotOpened)
 {
     XdgLinkOpener failing("false");

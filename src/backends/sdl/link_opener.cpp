@@ -136,4 +136,19 @@ bool XdgLinkOpener::spawn(const std::vector<std::string>& argv)
     return true;
 }
 
+void SdlUrlOpener::open(const std::string& url)
+{
+    if (!XdgLinkOpener::allowed(url)) {
+        std::fprintf(stderr,
+                     "spanish-unit1: not opening \"%s\": only web and store addresses "
+                     "are opened\n",
+                     url.c_str());
+        return;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        std::fprintf(stderr, "spanish-unit1: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+        ++failures_;
+    }
+}
+
 } // namespace su

@@ -1,7 +1,8 @@
 #pragma once
 
-// Web and store addresses handed to the desktop's opener, xdg-open. Only http, https and
-// market addresses leave the app; anything else is refused and noted on standard error.
+// Web and store addresses handed to the desktop's opener, xdg-open, or on a phone to
+// SDL's. Only http, https and market addresses leave the app; anything else is refused
+// and noted on standard error.
 
 #include <atomic>
 #include <functional>
@@ -45,6 +46,18 @@ private:
     int started_ = 0;
     // Shared with the threads that wait for the openers, which may outlive this object.
     std::shared_ptr<std::atomic<int>> failures_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// The phone's opener: SDL hands every allowed address, market:// ones unchanged, to the
+// system, which opens the store app or the browser.
+class SdlUrlOpener : public LinkOpener {
+public:
+    void open(const std::string& url) override;
+    // How many allowed addresses the system could not open.
+    [[nodiscard]] int failures() const { return failures_; }
+
+private:
+    int failures_ = 0;
 };
 
 } // namespace su
