@@ -157,6 +157,7 @@ int main(int argc, char** argv)
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
+    su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
     if (drive) {
         su::HeadlessSession session(*content, data, seed);
         session.launch();
