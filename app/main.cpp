@@ -35,6 +35,7 @@ Environment:
   XDG_DATA_HOME          where progress is kept without --data-dir
                          (default ~/.local/share)
   HOME                   the home folder, when XDG_DATA_HOME is not set
+  XDG_DATA_DIRS          where the system's DejaVu fonts are looked for
   SDL_VIDEODRIVER, SDL_AUDIODRIVER
                          SDL's choice of display and sound drivers
 

@@ -54,6 +54,11 @@ check_prefix() {
   expect_status 0 "$app" --help
   grep -q -- '--data-dir' "$scratch/out" || fail "--help does not name --data-dir"
   grep -q 'Exit status' "$scratch/out" || fail "--help does not tell the exit codes"
+  for variable in SPANISH_UNIT1_CONTENT SPANISH_UNIT1_SCRIPT XDG_DATA_HOME XDG_DATA_DIRS; do
+    grep -q "$variable" "$scratch/out" || fail "--help does not name $variable"
+  done
+  ! awk 'length > 80' "$scratch/out" | grep -q . || fail "--help has lines over 80 columns"
+  grep -q 'Report bugs at ' "$scratch/out" || fail "--help does not say where to report bugs"
   expect_status 0 "$app" --version
   grep -Eqx 'spanish-unit1 [0-9]+\.[0-9]+\.[0-9]+' "$scratch/out" ||
     fail "--version says: $(cat "$scratch/out")"
