@@ -70,12 +70,16 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       content.dir,
                       options.fullscreen,
                       {},
+                      {},
                       {}};
     // The window tells the learner what only the desktop knows: no sound device (the
     // audio retries at later plays and the notice goes once a device is found), and a
     // store or credit link that the desktop could not open.
     bool soundNoticeShown = false;
     int linkFailuresShown = 0;
+    if (script) {
+        hooks.takeScreenshotRequest = [&script] { return script->takeWindowShot(); };
+    }
     hooks.updateNotices = [&](WindowNotices& notices) {
         if (audio.silent() && !soundNoticeShown) {
             soundNoticeShown = true;

@@ -23,7 +23,9 @@ namespace {
 TEST(WindowNoticeTest, WithoutASoundDeviceTheWindowSaysSoWhenTheFirstPhrasePlays)
 {
     test::TempDir dir;
-    test::putFile(dir.path() / "lesson.script", "tap startButton\nwait 1500\nquit\n");
+    const auto shot = dir.path() / "window.png";
+    test::putFile(dir.path() / "lesson.script",
+                  "tap startButton\nwait 1500\nscreenshot " + shot.string() + "\nwait 50\nquit\n");
     test::ProcessOptions options;
     options.args = {"--data-dir", (dir.path() / "data").string()};
     options.setEnv = {{"SDL_VIDEODRIVER", "dummy"},
@@ -34,6 +36,8 @@ TEST(WindowNoticeTest, WithoutASoundDeviceTheWindowSaysSoWhenTheFirstPhrasePlays
     EXPECT_NE(run.err.find(std::string("spanish-unit1: ") + kNoSoundNotice + "\n"),
               std::string::npos)
         << run.err;
+    // The window's own frame, notice and all, written by the script's screenshot.
+    EXPECT_EQ(test::fileBytes(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 TEST(WindowNoticeTest, WithASoundDeviceThereIsNoNotice)
@@ -85,6 +89,7 @@ TEST(WindowLoopTest, ATapDismissesTheNoticeAndCtrlQQuits)
                       text,
                       SU_SOURCE_CONTENT_DIR,
                       false,
+                      {},
                       {},
                       {}};
 

@@ -1,6 +1,7 @@
 #include "backends/sdl/window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/renderer.h"
@@ -57,6 +60,7 @@ private:
     bool handle(const SDL_Event& e);
     void waitForWork();
     void updateNotices();
+    void writeScreenshot();
     [[nodiscard]] bool onNotice(int windowX, int windowY) const;
 
     WindowHooks& hooks_;
@@ -65,6 +69,7 @@ private:
     unsigned noticeSerial_ = 0;
     std::optional<TimeUs> noticeUntil_;
     StageViewport viewport_;
+    std::string screenshotFile_;
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     StageRenderer stage_;
@@ -120,6 +125,9 @@ void Window::present()
     }
     if (notice_) {
         stage_.draw(*notice_);
+    }
+    if (!screenshotFile_.empty()) {
+        writeScreenshot(); // before presenting: the back buffer is then still this frame
     }
     SDL_RenderPresent(renderer_);
     dirty_ = false;
@@ -181,6 +189,32 @@ bool Window::handle(const SDL_Event& e)
         return input_.handle(e);
     default:
         return input_.handle(e);
+    }
+}
+
+void Window::writeScreenshot()
+{
+    const std::filesystem::path file = std::exchange(screenshotFile_, {});
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    std::filesystem::path temp = file;
+    temp += ".part";
+    bool ok = shot != nullptr &&
+              SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
+                                   shot->pitch) == 0 &&
+              IMG_SavePNG(shot, temp.c_str()) == 0;
+    SDL_FreeSurface(shot);
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temp, file, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temp, ec);
+        std::fprintf(stderr, "spanish-unit1: cannot write the screenshot %s: %s\n", file.c_str(),
+                     SDL_GetError());
     }
 }
 
@@ -278,10 +312,19 @@ int Window::run()
         }
         hooks_.scheduler.runUntil(now);
         updateNotices();
+        if (hooks_.takeScreenshotRequest) {
+            if (auto file = hooks_.takeScreenshotRequest(); !file.empty()) {
+                screenshotFile_ = std::move(file);
+                dirty_ = true;
+            }
+        }
         if (dirty_) {
             // A tap or a tick may have put another control under the resting mouse.
             input_.refreshHover();
         }
+    }
+    if (!screenshotFile_.empty()) {
+        present(); // a screenshot asked for just before the app ended
     }
     return 0;
 }

@@ -65,6 +65,9 @@ struct WindowHooks {
     std::function<void()> afterFirstPresent;
     // Asked after every pass of the loop to bring the notices up to date.
     std::function<void(WindowNotices&)> updateNotices;
+    // Asked after every pass of the loop for a PNG file to write the next frame into
+    // ("" for none): screenshots of the real window, as the learner sees it.
+    std::function<std::string()> takeScreenshotRequest;
 };
 
 // The smallest window, in screen points, at which every text of the stage stays
