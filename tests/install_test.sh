@@ -12,7 +12,20 @@ set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 id=io.github.spanishunit1.SpanishUnit1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# Every install rewrites the build's list of installed files, which the README's
+# uninstall command reads: the learner's own list is put back afterwards.
+manifest=$build/install_manifest.txt
+if [ -f "$manifest" ]; then
+  cp -p "$manifest" "$scratch/manifest"
+fi
+restore_manifest() {
+  if [ -f "$scratch/manifest" ]; then
+    cp -p "$scratch/manifest" "$manifest"
+  else
+    rm -f "$manifest"
+  fi
+}
+trap 'restore_manifest; rm -rf "$scratch"' EXIT
 failures=0
 
 fail() {
