@@ -29,7 +29,7 @@ TEST_F(LessonFlow, EveryLessonPlayedPerfectlyStoresTwelveRight)
         EXPECT_EQ(at("skipCounterText")->text, "0");
         EXPECT_EQ(at("effectivenessPercentage")->text, "100");
         EXPECT_EQ(at("messageLesson")->text,
-                  "Perfect!. Excellent rating. Let's keep on having fun!");
+                  "Perfect! Excellent rating. Let's keep on having fun!");
         EXPECT_EQ(file("dataqvt-001-l" + std::to_string(n) + ".txt"), "12|0|0");
         tap("homeButton");
         ASSERT_EQ(frame(), 2);

@@ -17,7 +17,7 @@ constexpr const char* kBand3 = "Obviously, you can do better than this. Practice
 constexpr const char* kBand4 = "You are about to master it completely. Practice, practice, "
                                "practice! Remember, no pain no gain.";
 constexpr const char* kBand5 = "Practice makes perfect. Good rating. Let's keep on having fun!";
-constexpr const char* kBand6 = "Perfect!. Excellent rating. Let's keep on having fun!";
+constexpr const char* kBand6 = "Perfect! Excellent rating. Let's keep on having fun!";
 
 class LessonResults : public CourseTest {
 protected:

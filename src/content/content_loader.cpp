@@ -290,9 +290,16 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
         current = dir / "store.json";
         out.storePublisher = readJsonFile(current).at("publisher").get<std::string>();
 
-        // Every sound the course plays and every picture the screens draw must be there.
+        // Every sound the course plays, the slow recording of every phrase and every
+        // picture the screens draw must be there.
         current = dir / "assets.json";
-        for (const auto& name : out.catalogue.soundAssets()) {
+        std::vector<std::string> soundNames = out.catalogue.soundAssets();
+        for (int n = 1; n <= out.catalogue.lessonCount(); ++n) {
+            for (const auto& phrase : out.catalogue.lesson(n).phrases) {
+                soundNames.push_back(slowSound(phrase.sound));
+            }
+        }
+        for (const auto& name : soundNames) {
             const auto& sounds = assets.at("sounds");
             if (!sounds.contains(name)) {
                 throw std::runtime_error("no sound \"" + name + "\" in the asset list");
