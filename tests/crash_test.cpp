@@ -33,7 +33,7 @@
 #include "course_walker.h"
 #include "drive.h"
 #include "drive_state.h"
-#include "shell/main_menu.h"
+#include "lesson/score_text.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
 #include "drive.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -179,7 +179,7 @@ TEST_F(DriveProtocol, EveryCommandAnswersOneLineWithItsMembers)
 TEST_F(DriveProtocol, AnswersCarryWhatEachCommandDid)
 {
     EXPECT_EQ(send("tap part2.part2Button")["tapped"], "part2.part2Button");
-    EXPECT_EQ(course().partSelected, 2);
+    EXPECT_EQ(course().run().selectedLesson, 2);
     EXPECT_EQ(send("wait 250")["time"], 250);
     EXPECT_EQ(send("wait 0")["time"], 250);
     EXPECT_EQ(send("key menu")["defaultPrevented"], false);

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
 #include "drive.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -233,7 +233,7 @@ TEST_F(HostileFiles, StoreValuesAreReadByTheRuntimesConversions)
         const std::string err = relaunchQuietly();
         ASSERT_EQ(frame(), 2);
         EXPECT_EQ(err, "");
-        EXPECT_EQ(course().partSelected, c.tile);
+        EXPECT_EQ(course().run().selectedLesson, c.tile);
         EXPECT_TRUE(at("part" + std::to_string(c.tile) + ".selectedPartArea")->visible);
         // The menu starts every count afresh, whatever was stored.
         EXPECT_EQ(stored("E1Right"), 0);
@@ -268,7 +268,7 @@ TEST_F(HostileFiles, DamagedStoreIsSetAsideWholeAndTheMenuStartsFresh)
         writeFile(kStoreFile, text);
         const std::string err = relaunchQuietly();
         ASSERT_EQ(frame(), 2);
-        EXPECT_EQ(course().partSelected, 1);
+        EXPECT_EQ(course().run().selectedLesson, 1);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         ++setAside;
         const std::string aside = kStoreFile + ".broken-" + std::to_string(setAside);
@@ -280,7 +280,7 @@ TEST_F(HostileFiles, DamagedStoreIsSetAsideWholeAndTheMenuStartsFresh)
     // The store works again from its first write.
     tap("part4.part4Button");
     relaunchQuietly();
-    EXPECT_EQ(course().partSelected, 4);
+    EXPECT_EQ(course().run().selectedLesson, 4);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "course_fixture.h"
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -201,7 +201,8 @@ TEST_F(ListenAndRead, HomeOrBackOnAnyScreenZeroesTheCountsAndShowsTheMenu)
             for (const char* key : {"E1Right", "E1Wrong", "E1Skip", "hearingFlag"}) {
                 store.set(key, 1.0);
             }
-            course().wrongFlag = course().hearingFlag = course().hearingSkipFlag = 1;
+            course().run().lesson.missedQuestion = course().run().lesson.listeningPass =
+                course().run().lesson.listeningPassNext = 1;
             const auto left = now();
             if (home) {
                 tap("homeButton");
@@ -212,9 +213,9 @@ TEST_F(ListenAndRead, HomeOrBackOnAnyScreenZeroesTheCountsAndShowsTheMenu)
             for (const char* key : {"E1Right", "E1Wrong", "E1Skip", "hearingFlag"}) {
                 EXPECT_EQ(stored(key), 0) << key;
             }
-            EXPECT_EQ(course().wrongFlag, 0);
-            EXPECT_EQ(course().hearingFlag, 0);
-            EXPECT_EQ(course().hearingSkipFlag, 0);
+            EXPECT_EQ(course().run().lesson.missedQuestion, 0);
+            EXPECT_EQ(course().run().lesson.listeningPass, 0);
+            EXPECT_EQ(course().run().lesson.listeningPassNext, 0);
             // The phrase delay pending on the lesson never sounds on the menu.
             wait(3000);
             EXPECT_EQ(playsFrom(left), Plays{});

@@ -2,7 +2,7 @@
 
 #include "course_fixture.h"
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -160,7 +160,7 @@ TEST_F(LessonResults, NextStartsTheFollowingLessonOrAfterTheLastThePromotion)
         tap("nextLessonButton");
         EXPECT_EQ(frame(), c.frameAfter);
         EXPECT_EQ(stored("lessonSelected"), c.selected);
-        EXPECT_EQ(course().partSelected, c.selected);
+        EXPECT_EQ(course().run().selectedLesson, c.selected);
         for (const char* key : {"E1Right", "E1Wrong", "E1Skip"}) {
             EXPECT_EQ(stored(key), 0) << key;
         }

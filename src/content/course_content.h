@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 #include "runtime/timeline.h"
 
 namespace su {

@@ -27,7 +27,6 @@ std::vector<SoundPlay> RecordingAudio::takePlays()
 void RecordingLinks::open(const std::string& url)
 {
     pending_.push_back(url);
-    all_.push_back(url);
 }
 
 std::vector<std::string> RecordingLinks::takeLinks()

@@ -43,11 +43,9 @@ class RecordingLinks : public LinkOpener {
 public:
     void open(const std::string& url) override;
     std::vector<std::string> takeLinks();
-    [[nodiscard]] const std::vector<std::string>& allLinks() const { return all_; }
 
 private:
     std::vector<std::string> pending_;
-    std::vector<std::string> all_;
 };
 
 class FlagAppControl : public AppControl {

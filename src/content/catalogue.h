@@ -28,17 +28,23 @@ inline constexpr int kPhrasesPerLesson = 4;
 inline constexpr const char* kRightSound = "right";
 inline constexpr const char* kWrongSound = "wrong";
 
+// The picture for which statement button k (1 to 4) of a reading screen is the right
+// answer: the first button carries picture 2's statement and the second picture 1's.
+inline constexpr std::array<int, 4> kReadingAnswerKey = {2, 1, 3, 4};
+
 // Offsets of a lesson's screens from its base frame.
 inline constexpr int kListenOffset = 0;    // listen screens at +0, +5, +10, +15
 inline constexpr int kQuestionOffset = 25; // questions at +25, +30, +35, +40
 inline constexpr int kReadingOffset = 50;  // reading screens at +50, +55, +60, +65
 inline constexpr int kResultsOffset = 70;
 inline constexpr int kScreenStep = 5;
+inline constexpr int kFirstLessonFrame = 5;
+inline constexpr int kFramesPerLesson = 80;
 
 // The base frame of lesson n (1 to 5): its first listen screen.
 constexpr int baseFrame(int lesson)
 {
-    return 5 + 80 * (lesson - 1);
+    return kFirstLessonFrame + kFramesPerLesson * (lesson - 1);
 }
 constexpr int listenFrame(int lesson, int k)
 {
@@ -75,7 +81,6 @@ public:
     [[nodiscard]] int lessonCount() const { return static_cast<int>(lessons_.size()); }
     // The sound assets of the unit: twenty phrases and the two feedback sounds.
     [[nodiscard]] std::vector<std::string> soundAssets() const;
-    [[nodiscard]] std::vector<std::string> pictureAssets() const;
 
 private:
     std::vector<Lesson> lessons_;

@@ -1,6 +1,4 @@
-#include "lesson/catalogue.h"
-
-#include <algorithm>
+#include "content/catalogue.h"
 
 namespace su {
 
@@ -17,7 +15,7 @@ std::string lessonId(int lesson)
 int lessonOfFrame(int frame)
 {
     for (int n = 1; n <= kLessonCount; ++n) {
-        if (frame >= baseFrame(n) && frame < baseFrame(n) + 80) {
+        if (frame >= baseFrame(n) && frame < baseFrame(n) + kFramesPerLesson) {
             return n;
         }
     }
@@ -34,25 +32,6 @@ std::vector<std::string> LessonCatalogue::soundAssets() const
     }
     out.emplace_back(kRightSound);
     out.emplace_back(kWrongSound);
-    return out;
-}
-
-std::vector<std::string> LessonCatalogue::pictureAssets() const
-{
-    std::vector<std::string> out;
-    auto addOnce = [&out](const std::string& name) {
-        if (std::find(out.begin(), out.end(), name) == out.end()) {
-            out.push_back(name);
-        }
-    };
-    for (const auto& l : lessons_) {
-        for (const auto& p : l.phrases) {
-            addOnce(p.picture);
-            for (const auto& d : p.distractors) {
-                addOnce(d);
-            }
-        }
-    }
     return out;
 }
 

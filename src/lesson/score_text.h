@@ -1,7 +1,7 @@
 #pragma once
 
-// The main menu's reading of stored state: the score texts of the tiles and the stored
-// selection.
+// How the main menu reads what is stored: the score texts of its lesson tiles and the
+// stored selection.
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +18,7 @@ std::vector<std::string> splitScoreText(const std::string& text);
 // A score field read as a number and truncated toward zero; not a number counts as 0.
 std::int32_t scoreFieldToInt(const std::string& field);
 // The tile to highlight for a stored lessonSelected: falsy gives 1, 1 to 4 themselves,
-// anything else 5.
+// anything else the last tile.
 int restoredSelection(const std::optional<StoreValue>& stored);
 // "part<n>.<part>", the path of a part of lesson tile n.
 std::string tilePath(int n, std::string_view part);
