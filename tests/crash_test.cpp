@@ -63,8 +63,8 @@ constexpr double kStartDelayMs = 20;
 // RAM-backed folder that window lasts a few microseconds, and how often a kill hits it
 // depends on how busy the machine is.
 constexpr double kLeastDuringLife = 0.8;
-constexpr double kLeastInsideACommand = 0.2;
-constexpr double kLeastInsideAWrite = 0.1;
+constexpr double kLeastInsideACommand = 0.25;
+constexpr double kLeastInsideAWrite = 0.15;
 const std::string kStoreFile = std::string(kStoreName) + ".store.json";
 
 // The files the app keeps, name to content; an absent file has no entry.
