@@ -47,6 +47,7 @@ private:
     void fit();
     void present();
     bool handle(const SDL_Event& e);
+    void catchUp();
     void waitForWork();
 
     WindowHooks& hooks_;
@@ -154,6 +155,19 @@ bool Window::handle(const SDL_Event& e)
     }
 }
 
+void Window::catchUp()
+{
+    // Whatever the app does next (a tap, a key, a tick) starts its timers from now, so the
+    // clock and everything due on it come up to the present first: a tap after an idle
+    // pause would otherwise start its timers from the moment the app last woke.
+    const TimeUs now = clock();
+    const auto due = hooks_.scheduler.nextDue();
+    if (due && *due <= now) {
+        dirty_ = true;
+    }
+    hooks_.scheduler.runUntil(now);
+}
+
 void Window::waitForWork()
 {
     int timeoutMs = -1; // nothing is due: only the user can wake the app
@@ -167,11 +181,15 @@ void Window::waitForWork()
     const bool got =
         timeoutMs < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeoutMs) != 0;
     if (got) {
-        dirty_ = handle(e) || dirty_;
-        while (!closed_ && SDL_PollEvent(&e) != 0) {
+        do {
+            catchUp();
+            if (hooks_.app.exited()) {
+                return;
+            }
             dirty_ = handle(e) || dirty_;
-        }
+        } while (!closed_ && SDL_PollEvent(&e) != 0);
     }
+    catchUp();
     dirty_ = input_.flush() || dirty_;
 }
 
@@ -187,12 +205,7 @@ int Window::run()
         if (closed_ || hooks_.app.exited()) {
             break;
         }
-        const TimeUs now = clock();
-        const auto due = hooks_.scheduler.nextDue();
-        if (due && *due <= now) {
-            dirty_ = true;
-        }
-        hooks_.scheduler.runUntil(now);
+        catchUp();
         if (dirty_) {
             // A tap or a tick may have put another control under the resting mouse.
             input_.refreshHover();
