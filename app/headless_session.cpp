@@ -74,7 +74,12 @@ std::filesystem::path defaultContentDir()
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const auto installed = exe.parent_path().parent_path() / "share" / "spanish-unit1";
-        if (std::filesystem::is_regular_file(installed / "course.json")) {
+        // An installed folder that is there but cannot be looked into is still the one to
+        // use: loading it then stops the start with a message that names it.
+        const auto status = std::filesystem::status(installed / "course.json", ec);
+        if (std::filesystem::is_regular_file(status) ||
+            (ec && ec != std::errc::no_such_file_or_directory &&
+             ec != std::errc::not_a_directory)) {
             return installed;
         }
     }

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "backends/sdl/sdl_text.h"
 #include "content/course_content.h"
 #include "drive.h"
 #include "headless_session.h"
@@ -40,9 +41,7 @@ std::filesystem::path defaultDataDir()
     return std::filesystem::path(".spanish-unit1");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish."};
     cli.set_version_flag("--version", std::string("spanish-unit1 ") + SU_VERSION);
@@ -85,7 +84,7 @@ int main(int argc, char** argv)
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
     const auto content = su::loadCourseContent(contentDir, error);
-    if (!content) {
+    if (!content || !su::courseFontsOpen(*content, error)) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
@@ -96,4 +95,18 @@ int main(int argc, char** argv)
     }
     su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame};
     return su::runWindowSession(*content, options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever the start-up path meets that it did not expect (a file system that fails in
+    // a way no check foresaw) ends with a message and the content's exit code, not abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        su::errorLog(std::string("cannot start: ") + e.what());
+        return kNoContentExitCode;
+    }
 }
