@@ -113,6 +113,9 @@ json DriveSession::run(const std::string& line)
         session_.gestures.deliverSwipe(c.swipeX, c.swipeY);
         return json{{"ok", true}};
     case Verb::Wait:
+        if (c.ms > kMaxClockMs - session_.scheduler.nowMs()) {
+            return failure("wait: the clock would pass " + std::to_string(kMaxClockMs) + " ms");
+        }
         session_.wait(c.ms);
         return json{{"ok", true}, {"time", session_.scheduler.nowMs()}};
     }
@@ -161,11 +164,59 @@ json DriveSession::screenshot(const std::string& file)
     return json{{"ok", true}, {"file", file}};
 }
 
+namespace {
+
+enum class LineRead { line, tooLong, end };
+
+// Reads one line, keeping at most kMaxDriveLineBytes of it: a longer one is read to its
+// end and dropped, so that one huge line costs no memory.
+LineRead readLine(std::istream& in, std::string& line)
+{
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    bool tooLong = false;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            if (!any) {
+                return LineRead::end;
+            }
+            break;
+        }
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (line.size() < kMaxDriveLineBytes) {
+            line.push_back(static_cast<char>(c));
+        } else {
+            tooLong = true;
+        }
+    }
+    return tooLong ? LineRead::tooLong : LineRead::line;
+}
+
+} // namespace
+
 int runDrive(HeadlessSession& session, std::istream& in, std::ostream& out)
 {
     DriveSession drive(session);
     std::string line;
-    while (!drive.quitRequested() && std::getline(in, line)) {
+    while (!drive.quitRequested()) {
+        const LineRead read = readLine(in, line);
+        if (read == LineRead::end) {
+            break;
+        }
+        if (read == LineRead::tooLong) {
+            out << failure("the line is longer than " + std::to_string(kMaxDriveLineBytes) +
+                           " bytes")
+                       .dump()
+                << '\n'
+                << std::flush;
+            continue;
+        }
         out << drive.handle(line) << '\n' << std::flush;
     }
     return 0;
