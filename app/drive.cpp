@@ -137,7 +137,8 @@ json DriveSession::state()
     s["fields"] = fieldsJson(course);
     s["store"] = storeValuesJson(session_.store().values());
     s["storeFlushed"] = storeValuesJson(session_.store().flushedValues());
-    s["files"] = ownedFilesJson(session_.storage());
+    s["files"] = ownedFilesJson(session_.dataDir());
+    s["unsaved"] = unsavedFilesJson(session_.storage());
     json sounds = json::array();
     for (const auto& p : session_.audio.takePlays()) {
         sounds.push_back(json{{"sound", p.sound}, {"time", p.timeMs}});

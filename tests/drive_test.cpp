@@ -23,8 +23,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 const std::vector<std::string> kStateMembers = {
-    "ok",    "time",         "fps",   "frame",  "label", "exited",      "stage",        "fields",
-    "store", "storeFlushed", "files", "sounds", "links", "keyHandlers", "stageHandlers"};
+    "ok",     "time",   "fps",         "frame",        "label", "exited",
+    "stage",  "fields", "store",       "storeFlushed", "files", "unsaved",
+    "sounds", "links",  "keyHandlers", "stageHandlers"};
 
 const std::vector<std::string> kFieldNames = {
     "splashFlag",         "partSelected",      "l1StatStr",    "l2StatStr",    "l3StatStr",
@@ -214,7 +215,7 @@ TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
         for (const auto& name : kFieldNames) {
             EXPECT_TRUE(s["fields"].contains(name)) << name;
         }
-        for (const char* member : {"store", "storeFlushed", "files"}) {
+        for (const char* member : {"store", "storeFlushed", "files", "unsaved"}) {
             EXPECT_TRUE(s[member].is_object()) << member;
         }
         EXPECT_TRUE(s["sounds"].is_array());

@@ -120,7 +120,9 @@ void expectLessonSurvives(const fs::path& dataDir, const ProcessOptions& options
     EXPECT_EQ(textAt(menu, "part1.wrongResumeStat"), "0");
     EXPECT_EQ(textAt(menu, "part1.skipResumeStat"), "4");
     EXPECT_TRUE(shownAt(menu, "part1.starLvl2"));
-    EXPECT_EQ(menu["files"]["dataqvt-001-l1.txt"], "8|0|4");
+    // It is reported as unsaved beside the files, never as one of them.
+    EXPECT_EQ(menu["unsaved"]["dataqvt-001-l1.txt"], "8|0|4");
+    EXPECT_FALSE(menu["files"].contains("dataqvt-001-l1.txt")) << menu["files"];
     if (lesson2Stored) {
         EXPECT_EQ(textAt(menu, "part2.rightResumeStat"), "3");
         EXPECT_TRUE(shownAt(menu, "part2.starLvl2"));
@@ -129,7 +131,8 @@ void expectLessonSurvives(const fs::path& dataDir, const ProcessOptions& options
     const json& again = states[2];
     EXPECT_EQ(again["frame"], baseFrame(1));
     EXPECT_FALSE(shownAt(again, "infoMessage1"));
-    EXPECT_EQ(again["files"]["dataqvt-001-setting-HideInfo1.txt"], "1");
+    EXPECT_EQ(again["unsaved"]["dataqvt-001-setting-HideInfo1.txt"], "1");
+    EXPECT_FALSE(again["files"].contains("dataqvt-001-setting-HideInfo1.txt"));
 
     // Some thirty writes failed; the learner reads one line per kind of failure.
     const auto lines = nonEmptyLines(run.err);
