@@ -29,6 +29,7 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     KeyEvents keys(app);
     Gestures gestures;
     XdgLinkOpener links;
+    startMarketHandlerLookup();
     links.setMarketRewrite(
         [](const std::string& url) { return desktopStoreAddress(url, desktopHasMarketHandler); });
     SdlText text;
