@@ -240,6 +240,18 @@ void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
 
 } // namespace
 
+void showAlreadyOpenNotice()
+{
+    // The invisible drivers the tests ask for have no one to read a dialog.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr &&
+        (std::strstr(asked, "dummy") != nullptr || std::strstr(asked, "offscreen") != nullptr)) {
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Spanish Unit 1",
+                             "Spanish Unit 1 is already open.", nullptr);
+}
+
 int runWindow(WindowHooks& hooks)
 {
     // The desktop matches the window to its launcher (and its icon) by this name, which is
