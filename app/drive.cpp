@@ -2,39 +2,11 @@
 
 #include "backends/sdl/offscreen.h"
 #include "backends/sdl/sdl_text.h"
-#include "drive_command.h"
 #include "drive_state.h"
 
 namespace su {
 
 using json = nlohmann::ordered_json;
-
-namespace {
-
-json failure(const std::string& what)
-{
-    return json{{"ok", false}, {"error", what}};
-}
-
-// How a tap target is reported: by its PATH, or, when it is an unnamed part of a named
-// instance (the splash's cover, the options menu's backdrop), by the PATH of the named
-// instance that holds it, which is what a script can address. Null when no name leads
-// to it at all.
-json reportedPath(const DisplayObject& hit)
-{
-    std::vector<const DisplayObject*> chain;
-    for (const DisplayObject* at = &hit; at != nullptr && at->parent() != nullptr;
-         at = at->parent()) {
-        chain.push_back(at);
-    }
-    std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend() && !(*it)->name.empty(); ++it) {
-        path += (path.empty() ? "" : ".") + (*it)->name;
-    }
-    return path.empty() ? json(nullptr) : json(path);
-}
-
-} // namespace
 
 DriveSession::DriveSession(HeadlessSession& session) : session_(session)
 {
@@ -48,78 +20,21 @@ std::string DriveSession::handle(const std::string& rawLine)
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
         line.pop_back();
     }
-    json answer = run(line);
+    json answer = executeDriveLine(line, *this);
     // Whatever the app posted meanwhile (file-closed notifications) runs now.
     session_.scheduler.runPosted();
     return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json DriveSession::run(const std::string& line)
+std::int64_t DriveSession::clockMs() const
 {
-    std::string error;
-    std::string word;
-    const auto command = parseDriveCommand(line, error, word);
-    // Once the app has exited, a command for it is refused before anything else is said
-    // of it.
-    if (session_.exited() && driveWordActsOnApp(word)) {
-        return failure(word + ": the app has exited");
-    }
-    if (!command) {
-        return failure(error);
-    }
-    const DriveCommand& c = *command;
-    using Verb = DriveCommand::Verb;
-    switch (c.verb) {
-    case Verb::State:
-        return state();
-    case Verb::Quit:
-        quit_ = true;
-        return json{{"ok", true}};
-    case Verb::Restart:
-        session_.restart();
-        return json{{"ok", true}};
-    case Verb::Screenshot:
-        return screenshot(c.path);
-    case Verb::Tap: {
-        auto* node = session_.root().find(c.path);
-        if (node == nullptr) {
-            return failure("tap: no instance " + c.path + " on stage");
-        }
-        if (!node->visibleOnStage()) {
-            return failure("tap: " + c.path + " is not visible");
-        }
-        node->tap();
-        return json{{"ok", true}, {"tapped", c.path}};
-    }
-    case Verb::TapAt: {
-        auto* hit = session_.root().hitTest(c.x, c.y);
-        if (hit == nullptr) {
-            return json{{"ok", true}, {"tapped", nullptr}};
-        }
-        const auto path = reportedPath(*hit);
-        hit->tap();
-        return json{{"ok", true}, {"tapped", path}};
-    }
-    case Verb::Key: {
-        const bool prevented = session_.keys.deliverKeyDown(c.keyCode);
-        session_.keys.deliverKeyUp(c.keyCode);
-        return json{{"ok", true}, {"defaultPrevented", prevented}};
-    }
-    case Verb::KeyDown:
-        return json{{"ok", true}, {"defaultPrevented", session_.keys.deliverKeyDown(c.keyCode)}};
-    case Verb::KeyUp:
-        return json{{"ok", true}, {"defaultPrevented", session_.keys.deliverKeyUp(c.keyCode)}};
-    case Verb::Swipe:
-        session_.gestures.deliverSwipe(c.swipeX, c.swipeY);
-        return json{{"ok", true}};
-    case Verb::Wait:
-        if (c.ms > kMaxClockMs - session_.scheduler.nowMs()) {
-            return failure("wait: the clock would pass " + std::to_string(kMaxClockMs) + " ms");
-        }
-        session_.wait(c.ms);
-        return json{{"ok", true}, {"time", session_.scheduler.nowMs()}};
-    }
-    return failure("unknown command \"" + word + "\"");
+    return session_.scheduler.nowMs();
+}
+
+std::int64_t DriveSession::wait(std::int64_t ms)
+{
+    session_.wait(ms);
+    return session_.scheduler.nowMs();
 }
 
 json DriveSession::state()
@@ -160,7 +75,7 @@ json DriveSession::screenshot(const std::string& file)
     }
     std::string error;
     if (!renderStageToPng(session_.root(), *fonts_, session_.content().dir, file, 1.0, &error)) {
-        return failure("screenshot " + file + ": " + error);
+        return driveFailure("screenshot " + file + ": " + error);
     }
     return json{{"ok", true}, {"file", file}};
 }
@@ -211,8 +126,8 @@ int runDrive(HeadlessSession& session, std::istream& in, std::ostream& out)
             break;
         }
         if (read == LineRead::tooLong) {
-            out << failure("the line is longer than " + std::to_string(kMaxDriveLineBytes) +
-                           " bytes")
+            out << driveFailure("the line is longer than " + std::to_string(kMaxDriveLineBytes) +
+                                " bytes")
                        .dump()
                 << '\n'
                 << std::flush;

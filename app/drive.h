@@ -8,16 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "drive_executor.h"
 #include "headless_session.h"
 
 namespace su {
 
 class SdlText;
 
-class DriveSession {
+class DriveSession : private DriveTarget {
 public:
     explicit DriveSession(HeadlessSession& session);
-    ~DriveSession();
+    ~DriveSession() override;
 
     // Carries out one command line and gives its answer, one line of JSON. A line that
     // cannot be carried out answers ok:false and changes nothing.
@@ -25,9 +26,17 @@ public:
     [[nodiscard]] bool quitRequested() const { return quit_; }
 
 private:
-    nlohmann::ordered_json run(const std::string& line);
-    nlohmann::ordered_json state();
-    nlohmann::ordered_json screenshot(const std::string& file);
+    // What the commands act on: the headless session.
+    DisplayObject& root() override { return session_.root(); }
+    KeyEvents& keys() override { return session_.keys; }
+    Gestures& gestures() override { return session_.gestures; }
+    [[nodiscard]] bool exited() const override { return session_.exited(); }
+    [[nodiscard]] std::int64_t clockMs() const override;
+    std::int64_t wait(std::int64_t ms) override;
+    void quit() override { quit_ = true; }
+    void restart() override { session_.restart(); }
+    nlohmann::ordered_json state() override;
+    nlohmann::ordered_json screenshot(const std::string& file) override;
 
     HeadlessSession& session_;
     std::unique_ptr<SdlText> fonts_;

@@ -1,5 +1,6 @@
 #include "drive_command.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -10,6 +11,19 @@
 namespace su {
 
 namespace {
+
+using Verb = DriveCommand::Verb;
+
+// A command line split into its words, with the line itself for the one command whose
+// argument may hold spaces.
+struct CommandLine {
+    const std::string& line;
+    std::vector<std::string> words;
+
+    // Whether the command has exactly n arguments.
+    [[nodiscard]] bool takes(std::size_t n) const { return words.size() == n + 1; }
+    [[nodiscard]] const std::string& word() const { return words[0]; }
+};
 
 std::vector<std::string> words(const std::string& line)
 {
@@ -55,6 +69,114 @@ std::optional<int> parseKey(const std::string& k)
     return parseWhole<int>(k);
 }
 
+// Each reader fills in the arguments of its command and gives the protocol's error when
+// they do not read, or an empty text when they do.
+
+std::string readNoArguments(const CommandLine& in, DriveCommand&)
+{
+    return in.takes(0) ? "" : in.word() + " takes no arguments";
+}
+
+std::string readScreenshot(const CommandLine& in, DriveCommand& c)
+{
+    // The file name is the rest of the line, spaces and all.
+    const auto at = in.line.find("screenshot");
+    std::string file = in.line.substr(at + 10);
+    const auto first = file.find_first_not_of(" \t");
+    c.path = first == std::string::npos ? "" : file.substr(first);
+    return c.path.empty() ? "screenshot needs a file name" : "";
+}
+
+std::string readTap(const CommandLine& in, DriveCommand& c)
+{
+    if (!in.takes(1)) {
+        return "tap needs one PATH";
+    }
+    c.path = in.words[1];
+    return "";
+}
+
+std::string readTapAt(const CommandLine& in, DriveCommand& c)
+{
+    if (!in.takes(2)) {
+        return "tapat needs X and Y";
+    }
+    const auto x = parseCoordinate(in.words[1]);
+    const auto y = parseCoordinate(in.words[2]);
+    if (!x || !y) {
+        return "tapat: X and Y must be numbers";
+    }
+    c.x = *x;
+    c.y = *y;
+    return "";
+}
+
+std::string readKey(const CommandLine& in, DriveCommand& c)
+{
+    if (!in.takes(1)) {
+        return in.word() + " needs a key: back, menu or a key code";
+    }
+    const auto code = parseKey(in.words[1]);
+    if (!code) {
+        return in.word() + ": unknown key \"" + in.words[1] + "\"";
+    }
+    c.keyCode = *code;
+    return "";
+}
+
+std::string readSwipe(const CommandLine& in, DriveCommand& c)
+{
+    if (!in.takes(1)) {
+        return "swipe needs a direction: left, right, up or down";
+    }
+    const std::string& d = in.words[1];
+    if (d == "left") {
+        c.swipeX = -1;
+    } else if (d == "right") {
+        c.swipeX = 1;
+    } else if (d == "up") {
+        c.swipeY = -1;
+    } else if (d == "down") {
+        c.swipeY = 1;
+    } else {
+        return "swipe: unknown direction \"" + d + "\"";
+    }
+    return "";
+}
+
+std::string readWait(const CommandLine& in, DriveCommand& c)
+{
+    if (!in.takes(1)) {
+        return "wait needs a number of milliseconds";
+    }
+    const auto ms = parseWhole<std::int64_t>(in.words[1]);
+    if (!ms || *ms < 0 || *ms > kMaxWaitMs) {
+        return "wait: MS must be a whole number from 0 to " + std::to_string(kMaxWaitMs);
+    }
+    c.ms = *ms;
+    return "";
+}
+
+struct CommandForm {
+    const char* word;
+    Verb verb;
+    std::string (*read)(const CommandLine&, DriveCommand&);
+};
+
+constexpr std::array kCommandForms = {
+    CommandForm{"state", Verb::State, readNoArguments},
+    CommandForm{"quit", Verb::Quit, readNoArguments},
+    CommandForm{"restart", Verb::Restart, readNoArguments},
+    CommandForm{"screenshot", Verb::Screenshot, readScreenshot},
+    CommandForm{"tap", Verb::Tap, readTap},
+    CommandForm{"tapat", Verb::TapAt, readTapAt},
+    CommandForm{"key", Verb::Key, readKey},
+    CommandForm{"keydown", Verb::KeyDown, readKey},
+    CommandForm{"keyup", Verb::KeyUp, readKey},
+    CommandForm{"swipe", Verb::Swipe, readSwipe},
+    CommandForm{"wait", Verb::Wait, readWait},
+};
+
 } // namespace
 
 bool driveWordActsOnApp(const std::string& word)
@@ -63,116 +185,31 @@ bool driveWordActsOnApp(const std::string& word)
            word == "keyup" || word == "swipe" || word == "wait";
 }
 
-bool DriveCommand::actsOnApp() const
-{
-    return driveWordActsOnApp(word);
-}
-
 std::optional<DriveCommand> parseDriveCommand(const std::string& line, std::string& error,
                                               std::string& word)
 {
-    const auto w = words(line);
+    const CommandLine in{line, words(line)};
     word.clear();
-    if (w.empty()) {
+    if (in.words.empty()) {
         error = "empty command";
         return std::nullopt;
     }
-    DriveCommand c;
-    c.word = word = w[0];
-    const std::string& cmd = w[0];
-    auto args = [&w](std::size_t n) { return w.size() == n + 1; };
-    auto fail = [&error](std::string what) -> std::optional<DriveCommand> {
-        error = std::move(what);
-        return std::nullopt;
-    };
-
-    using Verb = DriveCommand::Verb;
-    if (cmd == "state" || cmd == "quit" || cmd == "restart") {
-        if (!args(0)) {
-            return fail(cmd + " takes no arguments");
+    word = in.word();
+    for (const auto& form : kCommandForms) {
+        if (word != form.word) {
+            continue;
         }
-        c.verb = cmd == "state" ? Verb::State : cmd == "quit" ? Verb::Quit : Verb::Restart;
+        DriveCommand c;
+        c.verb = form.verb;
+        c.word = word;
+        error = form.read(in, c);
+        if (!error.empty()) {
+            return std::nullopt;
+        }
         return c;
     }
-    if (cmd == "screenshot") {
-        // The file name is the rest of the line, spaces and all.
-        const auto at = line.find("screenshot");
-        std::string file = line.substr(at + 10);
-        const auto first = file.find_first_not_of(" \t");
-        file = first == std::string::npos ? "" : file.substr(first);
-        if (file.empty()) {
-            return fail("screenshot needs a file name");
-        }
-        c.verb = Verb::Screenshot;
-        c.path = file;
-        return c;
-    }
-    if (cmd == "tap") {
-        if (!args(1)) {
-            return fail("tap needs one PATH");
-        }
-        c.verb = Verb::Tap;
-        c.path = w[1];
-        return c;
-    }
-    if (cmd == "tapat") {
-        if (!args(2)) {
-            return fail("tapat needs X and Y");
-        }
-        const auto x = parseCoordinate(w[1]);
-        const auto y = parseCoordinate(w[2]);
-        if (!x || !y) {
-            return fail("tapat: X and Y must be numbers");
-        }
-        c.verb = Verb::TapAt;
-        c.x = *x;
-        c.y = *y;
-        return c;
-    }
-    if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
-        if (!args(1)) {
-            return fail(cmd + " needs a key: back, menu or a key code");
-        }
-        const auto code = parseKey(w[1]);
-        if (!code) {
-            return fail(cmd + ": unknown key \"" + w[1] + "\"");
-        }
-        c.verb = cmd == "key" ? Verb::Key : cmd == "keydown" ? Verb::KeyDown : Verb::KeyUp;
-        c.keyCode = *code;
-        return c;
-    }
-    if (cmd == "swipe") {
-        if (!args(1)) {
-            return fail("swipe needs a direction: left, right, up or down");
-        }
-        const std::string& d = w[1];
-        if (d == "left") {
-            c.swipeX = -1;
-        } else if (d == "right") {
-            c.swipeX = 1;
-        } else if (d == "up") {
-            c.swipeY = -1;
-        } else if (d == "down") {
-            c.swipeY = 1;
-        } else {
-            return fail("swipe: unknown direction \"" + d + "\"");
-        }
-        c.verb = Verb::Swipe;
-        return c;
-    }
-    if (cmd == "wait") {
-        if (!args(1)) {
-            return fail("wait needs a number of milliseconds");
-        }
-        const auto ms = parseWhole<std::int64_t>(w[1]);
-        if (!ms || *ms < 0 || *ms > kMaxWaitMs) {
-            return fail("wait: MS must be a whole number from 0 to " + std::to_string(kMaxWaitMs));
-        }
-        c.verb = Verb::Wait;
-        c.ms = *ms;
-        return c;
-    }
-    return fail("unknown command \"" + cmd + "\"");
+    error = "unknown command \"" + word + "\"";
+    return std::nullopt;
 }
 
 } // namespace su

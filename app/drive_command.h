@@ -2,6 +2,7 @@
 
 // One line of the drive protocol, read and checked. The drive mode carries the commands
 // out on the headless app; the window's script player carries out the learner's ones.
+// Both do so through executeDriveCommand (drive_executor.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +40,6 @@ struct DriveCommand {
     int swipeX = 0;      // swipe: the horizontal and vertical offsets
     int swipeY = 0;
     std::int64_t ms = 0; // wait
-
-    // Whether the command acts on the running app, and so is refused once it has exited.
-    [[nodiscard]] bool actsOnApp() const;
 };
 
 // Reads one command line (without its line end). On failure gives nothing, with the
@@ -50,7 +48,7 @@ std::optional<DriveCommand> parseDriveCommand(const std::string& line, std::stri
                                               std::string& word);
 
 // Whether a command word acts on the running app (tap, tapat, key, keydown, keyup, swipe,
-// wait).
+// wait), and so is refused once the app has exited.
 bool driveWordActsOnApp(const std::string& word);
 
 } // namespace su

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "storage/atomic_file.h"
 #include "storage/directory_storage.h"
@@ -78,45 +80,18 @@ json stageJson(DisplayObject& root)
 
 json fieldsJson(const CourseTimeline& c)
 {
-    json f;
-    f["splashFlag"] = numberJson(c.splashFlag);
-    f["partSelected"] = c.partSelected;
-    for (std::size_t i = 0; i < 5; ++i) {
-        const auto n = std::to_string(i + 1);
-        f["l" + n + "StatStr"] = c.lStatStr[i];
-        f["l" + n + "StatArray"] = c.lStatArray[i];
+    json f = json::object();
+    for (const auto& field : c.fields().fields()) {
+        std::visit(
+            [&f, &field](const auto& v) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, double>) {
+                    f[field.name] = numberJson(v);
+                } else {
+                    f[field.name] = v;
+                }
+            },
+            field.read());
     }
-    f["tempIntValueH"] = c.tempIntValueH;
-    f["affectPercH"] = c.affectPercH;
-    f["E1Right"] = c.E1Right;
-    f["E1Wrong"] = c.E1Wrong;
-    f["E1Skip"] = c.E1Skip;
-    f["wrongFlag"] = c.wrongFlag;
-    f["hearingFlag"] = c.hearingFlag;
-    f["hearingSkipFlag"] = c.hearingSkipFlag;
-    f["s"] = c.s;
-    f["fl_SC"] = c.fl_SC;
-    f["sRight"] = c.sRight;
-    f["fl_SC_right"] = c.fl_SC_right;
-    f["sWrong"] = c.sWrong;
-    f["fl_SC_wrong"] = c.fl_SC_wrong;
-    f["skipJump"] = c.skipJump;
-    f["rand"] = numberJson(c.rand);
-    f["imgArray"] = c.imgArray;
-    f["shuffledImgArray"] = c.shuffledImgArray;
-    f["imgLoaded"] = c.imgLoaded;
-    f["tempIntValue"] = c.tempIntValue;
-    f["correctScore"] = c.correctScore;
-    f["wrongScore"] = c.wrongScore;
-    f["skipScore"] = c.skipScore;
-    f["affectPerc"] = c.affectPerc;
-    f["messagePerc"] = c.messagePerc;
-    for (std::size_t i = 0; i < 4; ++i) {
-        f["HideMsg" + std::to_string(i + 1)] = c.HideMsg[i];
-    }
-    f["currentGalleryItem"] = numberJson(c.currentGalleryItem);
-    f["totalGalleryItems"] = numberJson(c.totalGalleryItems);
-    f["slideCounter"] = numberJson(c.slideCounter);
     return f;
 }
 

@@ -13,13 +13,14 @@ namespace {
 
 constexpr const char* kScriptVariable = "SPANISH_UNIT1_SCRIPT";
 
-// The learner's commands; the others (state, restart, screenshot, tapat) make no sense
-// in a measured run.
+// The learner's commands; the others (state, restart, screenshot) make no sense in a
+// measured run.
 bool learnerCommand(const DriveCommand& c)
 {
     using Verb = DriveCommand::Verb;
     switch (c.verb) {
     case Verb::Tap:
+    case Verb::TapAt:
     case Verb::Key:
     case Verb::KeyDown:
     case Verb::KeyUp:
@@ -76,50 +77,41 @@ void ScriptPlayer::runOn()
 {
     while (next_ < commands_.size() && !app_.exited()) {
         const auto& c = commands_[next_++];
-        if (c.verb == DriveCommand::Verb::Wait) {
-            wait_ = std::make_unique<Timer>(scheduler_, static_cast<int>(c.ms), 1);
-            // Posted, so that the next wait replaces this timer after its tick is over.
-            wait_->tick.add("scriptWaitOver",
-                            [this](TimerEvent&) { scheduler_.post([this] { runOn(); }); });
-            wait_->start();
-            return;
+        const auto answer = executeDriveCommand(c, *this);
+        if (!answer["ok"].get<bool>()) {
+            errorLog("script: " + answer["error"].get<std::string>());
         }
-        carryOut(c);
+        if (c.verb == DriveCommand::Verb::Wait) {
+            return; // the wait's timer goes on with the script
+        }
     }
 }
 
-void ScriptPlayer::carryOut(const DriveCommand& c)
+std::int64_t ScriptPlayer::wait(std::int64_t ms)
 {
-    using Verb = DriveCommand::Verb;
-    switch (c.verb) {
-    case Verb::Quit:
-        errorLog("script ended on frame " + std::to_string(course_.timeline().currentFrame()));
-        app_.exit();
-        break;
-    case Verb::Tap:
-        if (DisplayObject* node = course_.root().find(c.path);
-            node != nullptr && node->visibleOnStage()) {
-            node->tap();
-        } else {
-            errorLog("script: " + c.path + " is not showing");
-        }
-        break;
-    case Verb::Swipe:
-        gestures_.deliverSwipe(c.swipeX, c.swipeY);
-        break;
-    case Verb::Key:
-    case Verb::KeyDown:
-    case Verb::KeyUp:
-        if (c.verb != Verb::KeyUp) {
-            keys_.deliverKeyDown(c.keyCode);
-        }
-        if (c.verb != Verb::KeyDown) {
-            keys_.deliverKeyUp(c.keyCode);
-        }
-        break;
-    default:
-        break;
-    }
+    // The reader lets through only waits that the window's timers can hold.
+    wait_ = std::make_unique<Timer>(scheduler_, static_cast<int>(ms), 1);
+    // Posted, so that the next wait replaces this timer after its tick is over.
+    wait_->tick.add("scriptWaitOver",
+                    [this](TimerEvent&) { scheduler_.post([this] { runOn(); }); });
+    wait_->start();
+    return scheduler_.nowMs();
+}
+
+void ScriptPlayer::quit()
+{
+    errorLog("script ended on frame " + std::to_string(course_.timeline().currentFrame()));
+    app_.exit();
+}
+
+nlohmann::ordered_json ScriptPlayer::state()
+{
+    return driveFailure("state: not offered in a script");
+}
+
+nlohmann::ordered_json ScriptPlayer::screenshot(const std::string& file)
+{
+    return driveFailure("screenshot " + file + ": not offered in a script");
 }
 
 std::unique_ptr<ScriptPlayer> scriptFromEnvironment(Scheduler& scheduler, KeyEvents& keys,

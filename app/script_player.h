@@ -1,8 +1,9 @@
 #pragma once
 
 // A learner in a script, for measuring the app in its window: the drive protocol's tap,
-// key, keydown, keyup, swipe, wait and quit commands, read from a file named by the
-// environment variable SPANISH_UNIT1_SCRIPT and carried out on the window's clock.
+// tapat, key, keydown, keyup, swipe, wait and quit commands, read from a file named by
+// the environment variable SPANISH_UNIT1_SCRIPT and carried out on the window's clock,
+// by the same routine that carries them out in the drive mode.
 
 #include <cstddef>
 #include <filesystem>
@@ -11,13 +12,14 @@
 #include <vector>
 
 #include "drive_command.h"
+#include "drive_executor.h"
 #include "platform/platform.h"
 #include "runtime/scheduler.h"
 #include "shell/course_timeline.h"
 
 namespace su {
 
-class ScriptPlayer {
+class ScriptPlayer : private DriveTarget {
 public:
     ScriptPlayer(Scheduler& scheduler, KeyEvents& keys, Gestures& gestures, AppControl& app,
                  CourseTimeline& course);
@@ -29,7 +31,18 @@ public:
 
 private:
     void runOn();
-    void carryOut(const DriveCommand& command);
+
+    // What the commands act on: the app in its window. A wait starts a timer on the
+    // window's clock, and the script goes on when it runs out.
+    DisplayObject& root() override { return course_.root(); }
+    KeyEvents& keys() override { return keys_; }
+    Gestures& gestures() override { return gestures_; }
+    [[nodiscard]] bool exited() const override { return app_.exited(); }
+    std::int64_t wait(std::int64_t ms) override;
+    void quit() override;
+    void restart() override {}
+    nlohmann::ordered_json state() override;
+    nlohmann::ordered_json screenshot(const std::string& file) override;
 
     Scheduler& scheduler_;
     KeyEvents& keys_;

@@ -27,7 +27,7 @@ bool ready(BenchStage& stage, benchmark::State& state)
 // Starts the next slide, paging back and forth across the strip.
 void swipeOn(BenchStage& stage, int& direction)
 {
-    const int page = stage.course().currentGalleryItem;
+    const int page = stage.course().screens().glossary.pages().current;
     if (page >= kGalleryPages) {
         direction = 1;
     } else if (page <= 1) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lesson/rating.h"
-#include "shell/main_menu.h"
+#include "lesson/score_text.h"
 
 namespace {
 

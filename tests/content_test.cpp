@@ -3,8 +3,8 @@
 
 #include <set>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {

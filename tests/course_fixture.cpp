@@ -22,6 +22,16 @@ const CourseContent& courseContent()
     return content;
 }
 
+void CourseTest::expectNoWiringMiss()
+{
+    if (!session_) {
+        return;
+    }
+    for (const auto& m : course().wiringMisses()) {
+        ADD_FAILURE() << "no " << m.path << " on frame " << m.frame << " for " << m.use;
+    }
+}
+
 void CourseTest::tap(const std::string& path)
 {
     auto* node = at(path);
@@ -64,7 +74,7 @@ std::vector<std::string> CourseTest::sounds()
 
 void CourseTest::tapRightStatement()
 {
-    const int picture = course().imgLoaded;
+    const int picture = course().screens().readingQuiz.picture();
     for (int k = 1; k <= 4; ++k) {
         if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] == picture) {
             tap("readButton" + std::to_string(k));
@@ -76,7 +86,7 @@ void CourseTest::tapRightStatement()
 
 void CourseTest::tapWrongStatement()
 {
-    const int picture = course().imgLoaded;
+    const int picture = course().screens().readingQuiz.picture();
     for (int k = 1; k <= 4; ++k) {
         if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] != picture) {
             tap("readButton" + std::to_string(k));

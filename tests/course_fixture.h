@@ -19,15 +19,19 @@ const CourseContent& courseContent();
 class CourseTest : public ::testing::Test {
 protected:
     void SetUp() override { relaunch(); }
+    // No screen of any test's run aimed at a control that its frame does not hold.
+    void TearDown() override { expectNoWiringMiss(); }
 
     // A new session on the same data directory, as a new launch of the app.
     void relaunch(std::uint64_t seed = 7)
     {
+        expectNoWiringMiss();
         session_.reset();
         session_ = std::make_unique<HeadlessSession>(courseContent(), dir_.path(), seed);
         session_->launch();
     }
 
+    void expectNoWiringMiss();
     HeadlessSession& session() { return *session_; }
     CourseTimeline& course() { return session_->course(); }
     int frame() { return course().timeline().currentFrame(); }

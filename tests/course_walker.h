@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 #include "lesson/reading_quiz.h"
 #include "shell/course_timeline.h"
 
@@ -52,7 +52,8 @@ inline Screen screenOf(int frame)
 inline std::string rightStatementButton(const CourseTimeline& course)
 {
     for (int k = 1; k <= 4; ++k) {
-        if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] == course.imgLoaded) {
+        if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] ==
+            course.screens().readingQuiz.picture()) {
             return "readButton" + std::to_string(k);
         }
     }

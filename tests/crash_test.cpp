@@ -20,7 +20,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <sstream>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +31,9 @@
 #include "backends/headless/headless_platform.h"
 #include "course_fixture.h"
 #include "course_walker.h"
+#include "drive.h"
 #include "drive_state.h"
-#include "shell/main_menu.h"
+#include "lesson/score_text.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
 
@@ -207,7 +207,7 @@ private:
     std::map<std::string, std::unique_ptr<RecordingObject>> objects_;
 };
 
-// The drive mode's session on storage that logs every write, driven by the same commands.
+// The drive mode on storage that logs every write, driven by the same commands.
 class ModelApp {
 public:
     ModelApp(const fs::path& dir, std::uint64_t seed)
@@ -221,28 +221,13 @@ public:
 
     void run(const std::string& command)
     {
-        std::istringstream words(command);
-        std::string verb;
-        std::string arg;
-        words >> verb >> arg;
-        if (verb == "restart") {
-            session.restart();
-        } else if (!session.exited() && verb == "tap") {
-            if (auto* node = session.root().find(arg); node != nullptr && node->visibleOnStage()) {
-                node->tap();
-            }
-        } else if (!session.exited() && verb == "key") {
-            session.keys.deliverKeyDown(kBackKeyCode);
-            session.keys.deliverKeyUp(kBackKeyCode);
-        } else if (!session.exited() && verb == "wait") {
-            session.wait(std::stoll(arg));
-        }
-        session.scheduler.runPosted();
+        drive.handle(command);
         ++log.command;
     }
 
     WriteLog log; // before the session, whose storage writes into it
     HeadlessSession session;
+    DriveSession drive{session};
 };
 
 // A script of commands for one life of the app, and every write it makes, in order.

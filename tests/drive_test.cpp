@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app_process.h"
+#include "content/catalogue.h"
 #include "course_fixture.h"
 #include "drive.h"
 #include "drive_command.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -186,7 +186,7 @@ TEST_F(DriveProtocol, EveryCommandAnswersOneLineWithItsMembers)
 TEST_F(DriveProtocol, AnswersCarryWhatEachCommandDid)
 {
     EXPECT_EQ(send("tap part2.part2Button")["tapped"], "part2.part2Button");
-    EXPECT_EQ(course().partSelected, 2);
+    EXPECT_EQ(course().run().selectedLesson, 2);
     EXPECT_EQ(send("wait 250")["time"], 250);
     EXPECT_EQ(send("wait 0")["time"], 250);
     EXPECT_EQ(send("key menu")["defaultPrevented"], false);

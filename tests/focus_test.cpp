@@ -9,8 +9,8 @@
 
 #include "backends/sdl/focus.h"
 #include "backends/sdl/input_mapper.h"
+#include "content/catalogue.h"
 #include "course_fixture.h"
-#include "lesson/catalogue.h"
 #include "lesson/reading_quiz.h"
 
 namespace su::test {
@@ -411,7 +411,8 @@ TEST_F(KeyboardCourse, LessonOneFromStartToResultsWithTabAndEnter)
         ASSERT_EQ(frame(), readingFrame(1, i));
         dismissOverlays();
         for (int k = 1; k <= 4; ++k) {
-            if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] == course().imgLoaded) {
+            if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] ==
+                course().screens().readingQuiz.picture()) {
                 press("readButton" + std::to_string(k));
             }
         }
@@ -429,9 +430,9 @@ TEST_F(KeyboardCourse, TheArrowsTurnTheGlossarysPages)
     ASSERT_EQ(frame(), kGalleryFrame);
     stroke(SDLK_RIGHT);
     stroke(SDLK_RIGHT);
-    EXPECT_EQ(course().currentGalleryItem, 3);
+    EXPECT_EQ(course().screens().glossary.pages().current, 3);
     stroke(SDLK_LEFT);
-    EXPECT_EQ(course().currentGalleryItem, 2);
+    EXPECT_EQ(course().screens().glossary.pages().current, 2);
 }
 
 } // namespace

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
 #include "drive.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -233,7 +233,7 @@ TEST_F(HostileFiles, StoreValuesAreReadByTheRuntimesConversions)
         const std::string err = relaunchQuietly();
         ASSERT_EQ(frame(), 2);
         EXPECT_EQ(err, "");
-        EXPECT_EQ(course().partSelected, c.tile);
+        EXPECT_EQ(course().run().selectedLesson, c.tile);
         EXPECT_TRUE(at("part" + std::to_string(c.tile) + ".selectedPartArea")->visible);
         // The menu starts every count afresh, whatever was stored.
         EXPECT_EQ(stored("E1Right"), 0);
@@ -266,7 +266,7 @@ TEST_F(HostileFiles, DamagedStoreIsSetAsideWholeAndTheMenuStartsFresh)
         writeFile(kStoreFile, text);
         const std::string err = relaunchQuietly();
         ASSERT_EQ(frame(), 2);
-        EXPECT_EQ(course().partSelected, 1);
+        EXPECT_EQ(course().run().selectedLesson, 1);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         ++setAside;
         const std::string aside = kStoreFile + ".broken-" + std::to_string(setAside);
@@ -278,7 +278,7 @@ TEST_F(HostileFiles, DamagedStoreIsSetAsideWholeAndTheMenuStartsFresh)
     // The store works again from its first write.
     tap("part4.part4Button");
     relaunchQuietly();
-    EXPECT_EQ(course().partSelected, 4);
+    EXPECT_EQ(course().run().selectedLesson, 4);
 }
 
 TEST_F(HostileFiles, AStoreValueThatCannotBeReadCostsOnlyItsOwnKey)
@@ -298,7 +298,7 @@ TEST_F(HostileFiles, AStoreValueThatCannotBeReadCostsOnlyItsOwnKey)
         writeFile(kStoreFile, c.text);
         const std::string err = relaunchQuietly();
         ASSERT_EQ(frame(), 2);
-        EXPECT_EQ(course().partSelected, c.tile);
+        EXPECT_EQ(course().run().selectedLesson, c.tile);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find(c.droppedKey), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(pathOf(kStoreFile + ".broken-1"))) << "the store was set aside";
@@ -328,7 +328,7 @@ TEST_F(HostileFiles, AStoreThatLoadsCanBeSavedAgain)
     text += "}";
     writeFile(kStoreFile, text);
     EXPECT_EQ(relaunchQuietly(), "");
-    EXPECT_EQ(course().partSelected, 3);
+    EXPECT_EQ(course().run().selectedLesson, 3);
     tap("part2.part2Button");
     const auto decoded = decodeStoreValues(onDisk(kStoreFile).value_or(""));
     ASSERT_TRUE(decoded);
@@ -346,7 +346,7 @@ TEST_F(HostileFiles, AStoreThatIsNotAFileIsNeverReplaced)
     const std::string saving = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(saving.begin(), saving.end(), '\n'), 1) << saving;
     EXPECT_TRUE(fs::is_directory(pathOf(kStoreFile)));
-    EXPECT_EQ(course().partSelected, 2) << "the choice holds for the run";
+    EXPECT_EQ(course().run().selectedLesson, 2) << "the choice holds for the run";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "course_fixture.h"
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -12,7 +12,7 @@ TEST_F(LessonFlow, StartsOnTheMainMenuWithTheSplash)
     EXPECT_EQ(frame(), 2);
     ASSERT_NE(at("splashScreen1"), nullptr);
     EXPECT_TRUE(at("splashScreen1")->visible);
-    EXPECT_EQ(course().partSelected, 1);
+    EXPECT_EQ(course().run().selectedLesson, 1);
 }
 
 TEST_F(LessonFlow, EveryLessonPlayedPerfectlyStoresTwelveRight)
@@ -29,7 +29,7 @@ TEST_F(LessonFlow, EveryLessonPlayedPerfectlyStoresTwelveRight)
         EXPECT_EQ(at("skipCounterText")->text, "0");
         EXPECT_EQ(at("effectivenessPercentage")->text, "100");
         EXPECT_EQ(at("messageLesson")->text,
-                  "Perfect!. Excellent rating. Let's keep on having fun!");
+                  "Perfect! Excellent rating. Let's keep on having fun!");
         EXPECT_EQ(file("dataqvt-001-l" + std::to_string(n) + ".txt"), "12|0|0");
         tap("homeButton");
         ASSERT_EQ(frame(), 2);

@@ -1,8 +1,8 @@
 #include <optional>
 #include <string>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(MainMenu, FirstRunShowsUnratedTilesWithLessonOneSelected)
         EXPECT_EQ(shownStar(n), 0);
     }
     EXPECT_EQ(highlightedTile(), 1);
-    EXPECT_EQ(course().partSelected, 1);
+    EXPECT_EQ(course().run().selectedLesson, 1);
     // Restoring the selection writes nothing: the key appears only when a tile is tapped.
     EXPECT_FALSE(session().store().get("lessonSelected").has_value());
     tap("startButton");
@@ -142,13 +142,13 @@ TEST_F(MainMenu, TappingATileMovesTheHighlightAndStoresItAtOnce)
 {
     tapTile(3);
     EXPECT_EQ(highlightedTile(), 3);
-    EXPECT_EQ(course().partSelected, 3);
+    EXPECT_EQ(course().run().selectedLesson, 3);
     ASSERT_TRUE(flushedSelection().has_value());
     EXPECT_EQ(storeToInt(flushedSelection()), 3);
 
     tapTile(5);
     EXPECT_EQ(highlightedTile(), 5);
-    EXPECT_EQ(course().partSelected, 5);
+    EXPECT_EQ(course().run().selectedLesson, 5);
     EXPECT_EQ(storeToInt(flushedSelection()), 5);
 
     tapTile(1);
@@ -161,7 +161,7 @@ TEST_F(MainMenu, TappedTileSurvivesARelaunch)
     tapTile(3);
     relaunch();
     EXPECT_EQ(highlightedTile(), 3);
-    EXPECT_EQ(course().partSelected, 3);
+    EXPECT_EQ(course().run().selectedLesson, 3);
     tap("startButton");
     EXPECT_EQ(frame(), 165);
 }
@@ -192,7 +192,7 @@ TEST_F(MainMenu, StoredSelectionIsRestoredByValue)
         session().store().flush();
         relaunch();
         EXPECT_EQ(highlightedTile(), c.tile);
-        EXPECT_EQ(course().partSelected, c.tile);
+        EXPECT_EQ(course().run().selectedLesson, c.tile);
         tap("startButton");
         EXPECT_EQ(frame(), baseFrame(c.tile));
         tap("homeButton");
@@ -222,8 +222,8 @@ TEST_F(MainMenu, ComingBackFromALessonZeroesItsStoredCounters)
         EXPECT_EQ(stored("E1Right"), 0);
         EXPECT_EQ(stored("E1Wrong"), 0);
         EXPECT_EQ(stored("E1Skip"), 0);
-        EXPECT_EQ(course().E1Wrong, 0);
-        EXPECT_EQ(course().E1Skip, 0);
+        EXPECT_EQ(course().run().lesson.wrong, 0);
+        EXPECT_EQ(course().run().lesson.skipped, 0);
         // The lesson was left before its results, so no score was stored.
         EXPECT_EQ(file(scoreFile(1)), "<absent>");
         EXPECT_EQ(shownStar(1), 0);
@@ -247,7 +247,7 @@ TEST_F(MainMenu, ResetClearsTheTilesButKeepsTheSelection)
         EXPECT_EQ(shownStar(n), 0);
     }
     EXPECT_EQ(highlightedTile(), 4);
-    EXPECT_EQ(course().partSelected, 4);
+    EXPECT_EQ(course().run().selectedLesson, 4);
 }
 
 // ---- Start-up, the splash and the options menu ------------------------------------
@@ -363,7 +363,8 @@ TEST_F(StartUp, LeavingThroughAboutBeforeTheDelayCancelsTheFade)
         EXPECT_FALSE(splashShown());
         waitUntil(4000);
         EXPECT_FALSE(splashShown());
-        EXPECT_FALSE(course().splashTween != nullptr) << "a fade ran after the menu was left";
+        EXPECT_FALSE(course().screens().mainMenu.splashFading())
+            << "a fade ran after the menu was left";
     }
 }
 

@@ -236,9 +236,9 @@ private:
             return problem;
         }
         const std::pair<const char*, const Timer*> timers[] = {
-            {"timerSound", course.timerSound.get()},
-            {"timerRepeatBtn", course.timerRepeatBtn.get()},
-            {"timerSplash", course.timerSplash.get()},
+            {"timerSound", course.run().phrase.delay.get()},
+            {"timerRepeatBtn", course.run().phrase.repeatLock.get()},
+            {"timerSplash", course.screens().mainMenu.splashTimer()},
         };
         for (const auto& [name, timer] : timers) {
             if (timer != nullptr && timer->tick.size() > 1) {

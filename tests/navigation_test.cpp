@@ -6,8 +6,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -24,7 +24,7 @@ public:
     // buttons a learner would use: Next through the listen screens, Skip beyond them.
     void walkLessonTo(int lesson, int offset)
     {
-        if (lesson != course().partSelected) {
+        if (lesson != course().run().selectedLesson) {
             tap("part" + std::to_string(lesson) + ".part" + std::to_string(lesson) + "Button");
         }
         tap("startButton");
@@ -238,7 +238,7 @@ TEST_F(Navigation, BackOnThePromotionScreenRunsBothHandlersAndShowsTheMenuOnce)
     EXPECT_EQ(frame(), kMainMenuFrame);
     EXPECT_EQ(course().screenVisit(), visit + 1) << "the menu must be entered exactly once";
     EXPECT_TRUE(backHandlers().empty());
-    EXPECT_EQ(course().partSelected, 1);
+    EXPECT_EQ(course().run().selectedLesson, 1);
     for (int n = 1; n <= kLessonCount; ++n) {
         EXPECT_EQ(at("part" + std::to_string(n) + ".selectedPartArea")->visible, n == 1) << n;
     }

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
-#include "lesson/catalogue.h"
 
 namespace su::test {
 namespace {

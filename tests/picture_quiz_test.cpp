@@ -4,7 +4,7 @@
 
 #include "course_fixture.h"
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -270,7 +270,7 @@ TEST_F(PictureQuiz, SkipOnQuestionFourStartsTheListeningPassAsTheRightAnswerDoes
             EXPECT_FALSE(shown("lessonLabel"));
             EXPECT_TRUE(shown("progressBar3"));
             EXPECT_FALSE(shown("progressBar2"));
-            EXPECT_EQ(course().hearingFlag, 1);
+            EXPECT_EQ(course().run().lesson.listeningPass, 1);
             if (q == 1) {
                 EXPECT_TRUE(shown("infoMessage3"));
             }
@@ -287,7 +287,7 @@ TEST_F(PictureQuiz, SkipOnQuestionFourOfTheListeningPassShowsReadingScreenOne)
     EXPECT_EQ(frame(), readingFrame(1, 1));
     EXPECT_EQ(stored("E1Skip"), 1);
     EXPECT_EQ(stored("hearingFlag"), 0);
-    EXPECT_EQ(course().hearingFlag, 1) << "Skip leaves the field as the pass had it";
+    EXPECT_EQ(course().run().lesson.listeningPass, 1) << "Skip leaves the field as the pass had it";
 }
 
 TEST_F(PictureQuiz, WhileQuestionFourShowsTheStoredFlagAndInfoButtonNameTheNextPass)
@@ -335,8 +335,9 @@ TEST_F(PictureQuiz, TheTwoPassesHoldTheirFlagsAndSkipOffsetAtEveryMoment)
     std::vector<Moment> seen;
     auto snapshot = [&] {
         const auto name = seen.size() < expected.size() ? expected[seen.size()].name : "extra";
-        return Moment{name, course().hearingSkipFlag, course().hearingFlag, storedHearingFlag(),
-                      course().skipJump};
+        return Moment{name, course().run().lesson.listeningPassNext,
+                      course().run().lesson.listeningPass, storedHearingFlag(),
+                      course().run().lesson.skipOffset};
     };
     toFirstQuestion();
     auto& timeline = course().timeline();
@@ -402,7 +403,7 @@ TEST_F(PictureQuiz, LayoutsAndTheRightAnswersCellEachComeAboutAQuarterOfTheTime)
     for (int entry = 0; entry < kEntries && !HasFatalFailure(); ++entry) {
         startToFirstQuestion();
         ASSERT_EQ(frame(), questionFrame(1, 1));
-        const int layout = static_cast<int>(course().rand);
+        const int layout = static_cast<int>(course().screens().pictureQuiz.layout());
         ASSERT_GE(layout, 1);
         ASSERT_LE(layout, 4);
         ++layouts[layout];

@@ -36,7 +36,7 @@ constexpr std::string_view kMessagesByBand[] = {
     "You are about to master it completely. Practice, practice, practice! Remember, no pain no "
     "gain.",
     "Practice makes perfect. Good rating. Let's keep on having fun!",
-    "Perfect!. Excellent rating. Let's keep on having fun!",
+    "Perfect! Excellent rating. Let's keep on having fun!",
 };
 
 TEST(Rating, EveryScoreOfALessonGetsItsPercentageBandStarsAndMessage)

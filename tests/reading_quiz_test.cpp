@@ -4,7 +4,7 @@
 
 #include "course_fixture.h"
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 #include "lesson/reading_quiz.h"
 
 namespace su::test {
@@ -37,7 +37,7 @@ protected:
         wait(800);
         sounds();
     }
-    int picture() { return course().imgLoaded; }
+    int picture() { return course().screens().readingQuiz.picture(); }
     int rightButton() { return kButtonFor[picture()]; }
     int wrongButton() { return rightButton() % 4 + 1; }
     void tapStatement(int k) { tap("readButton" + std::to_string(k)); }

@@ -2,7 +2,7 @@
 
 #include "course_fixture.h"
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 
 namespace su::test {
 namespace {
@@ -17,7 +17,7 @@ constexpr const char* kBand3 = "Obviously, you can do better than this. Practice
 constexpr const char* kBand4 = "You are about to master it completely. Practice, practice, "
                                "practice! Remember, no pain no gain.";
 constexpr const char* kBand5 = "Practice makes perfect. Good rating. Let's keep on having fun!";
-constexpr const char* kBand6 = "Perfect!. Excellent rating. Let's keep on having fun!";
+constexpr const char* kBand6 = "Perfect! Excellent rating. Let's keep on having fun!";
 
 class LessonResults : public CourseTest {
 protected:
@@ -160,7 +160,7 @@ TEST_F(LessonResults, NextStartsTheFollowingLessonOrAfterTheLastThePromotion)
         tap("nextLessonButton");
         EXPECT_EQ(frame(), c.frameAfter);
         EXPECT_EQ(stored("lessonSelected"), c.selected);
-        EXPECT_EQ(course().partSelected, c.selected);
+        EXPECT_EQ(course().run().selectedLesson, c.selected);
         for (const char* key : {"E1Right", "E1Wrong", "E1Skip"}) {
             EXPECT_EQ(stored(key), 0) << key;
         }

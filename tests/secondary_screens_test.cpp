@@ -3,10 +3,10 @@
 
 #include <set>
 
+#include "content/catalogue.h"
 #include "course_fixture.h"
 #include "drive_state.h"
-#include "lesson/catalogue.h"
-#include "screens/glossary.h"
+#include "screens/glossary_screen.h"
 #include "storage/progress_files.h"
 
 namespace su::test {
@@ -155,14 +155,14 @@ protected:
     DisplayObject& strip() { return *at("gallery_items"); }
     // Where the strip stands with a page shown and at rest.
     double restX(int page) const { return authoredX_ - kGalleryPageWidth * (page - 1); }
-    int page() { return static_cast<int>(course().currentGalleryItem); }
+    int page() { return static_cast<int>(course().screens().glossary.pages().current); }
     void swipeLeft() { session().gestures.deliverSwipe(-1, 0); }
     void swipeRight() { session().gestures.deliverSwipe(1, 0); }
     void expectAtRest(int expectedPage)
     {
         EXPECT_EQ(page(), expectedPage);
         EXPECT_EQ(strip().x, restX(expectedPage));
-        EXPECT_EQ(course().slideCounter, 0);
+        EXPECT_EQ(course().screens().glossary.pages().slideSteps, 0);
         EXPECT_TRUE(strip().enterFrame.empty());
     }
     double authoredX_ = 0;
@@ -170,7 +170,7 @@ protected:
 
 TEST_F(Glossary, EntryStartsOnPageOneStandingStill)
 {
-    EXPECT_EQ(course().totalGalleryItems, kGalleryPages);
+    EXPECT_EQ(course().screens().glossary.pages().total, kGalleryPages);
     expectAtRest(1);
     EXPECT_EQ(session().gestures.swipe.names(),
               std::vector<std::string>{"fl_SwipeToGoToNextPreviousFrame"});
@@ -218,7 +218,7 @@ TEST_F(Glossary, ASlideMovesOnePageInTenDisplayFramesOfFortyEightPixels)
         wait(17);
         ASSERT_EQ(session().scheduler.displayFrameCount(), frames + 1);
         EXPECT_EQ(strip().x, authoredX_ - 48 * step);
-        EXPECT_EQ(course().slideCounter, step % 10);
+        EXPECT_EQ(course().screens().glossary.pages().slideSteps, step % 10);
         // The strip's content moves with it.
         EXPECT_EQ(at("gallery_items.imageHolder_275")->stageX(), strip().x);
     }
@@ -313,12 +313,12 @@ TEST_F(Glossary, ASwipeOnAnotherScreenChangesNothing)
 {
     tap("homeButton");
     const auto menu = stage();
-    const double pageBefore = course().currentGalleryItem;
+    const double pageBefore = course().screens().glossary.pages().current;
     swipeLeft();
     swipeRight();
     wait(200);
     EXPECT_EQ(stage(), menu);
-    EXPECT_EQ(course().currentGalleryItem, pageBefore);
+    EXPECT_EQ(course().screens().glossary.pages().current, pageBefore);
     tap("startButton");
     const auto lesson = stage();
     swipeLeft();
@@ -377,7 +377,7 @@ TEST_F(SecondaryScreens, YesOnAFreshInstallDeletesNothingAndTheMenuIsUnchanged)
     for (int n = 1; n <= kLessonCount; ++n) {
         EXPECT_EQ(nodeJson(*at("part" + std::to_string(n))), tiles[n - 1]) << "tile " << n;
     }
-    EXPECT_EQ(course().partSelected, 1);
+    EXPECT_EQ(course().run().selectedLesson, 1);
 }
 
 class ResetAfterPlaying : public SecondaryScreens {
@@ -430,7 +430,7 @@ TEST_F(ResetAfterPlaying, YesClearsEveryTileAndEverySettingAndKeepsTheSelection)
         }
         EXPECT_EQ(at(tile + "selectedPartArea")->visible, n == 4);
     }
-    EXPECT_EQ(course().partSelected, 4);
+    EXPECT_EQ(course().run().selectedLesson, 4);
     EXPECT_EQ(stored("lessonSelected"), 4);
 
     // Every overlay shows again, its box clear.
@@ -473,7 +473,7 @@ TEST_F(SecondaryScreens, LeavingThePromotionShowsTheMenuWithLessonOneSelected)
     for (const std::string way : {"homeButton", "homeMiniButton", "back"}) {
         SCOPED_TRACE(way);
         enter(Screen::Promotion);
-        EXPECT_EQ(course().partSelected, 1);
+        EXPECT_EQ(course().run().selectedLesson, 1);
         if (way == "back") {
             // The lesson's and the promotion's Back handlers both take this press.
             EXPECT_TRUE(keyDown(kBackKeyCode));
@@ -484,7 +484,7 @@ TEST_F(SecondaryScreens, LeavingThePromotionShowsTheMenuWithLessonOneSelected)
             keyDown(kBackKeyCode);
         }
         ASSERT_EQ(frame(), kMainMenuFrame);
-        EXPECT_EQ(course().partSelected, 1);
+        EXPECT_EQ(course().run().selectedLesson, 1);
         for (int n = 1; n <= kLessonCount; ++n) {
             EXPECT_EQ(at("part" + std::to_string(n) + ".selectedPartArea")->visible, n == 1);
         }

@@ -144,6 +144,8 @@ TEST(StartUpFailure, MissingOrUnreadableAssetStopsTheAppNamingTheFile)
     const Case cases[] = {
         {"a phrase sound is missing", "sounds/hola.wav", gone},
         {"the answer chime is missing", "sounds/right.wav", gone},
+        {"a slow recording is missing", "sounds/y_tu_slow.wav", gone},
+        {"a slow recording is something else", "sounds/hola_slow.wav", garbage},
         {"a picture is missing", "pictures/star.svg", gone},
         {"the bold font is missing", "fonts/DejaVuSans-Bold.ttf", gone},
         {"a sound is something else", "sounds/adios.wav", garbage},

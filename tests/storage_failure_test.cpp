@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "app_process.h"
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 #include "storage/progress_files.h"
 
 namespace su::test {

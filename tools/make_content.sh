@@ -6,6 +6,9 @@
 #   tools/make_content.sh          regenerate content/
 #   tools/make_content.sh --check  regenerate into a scratch folder and fail if content/
 #                                  differs, e.g. after editing the course without rerunning
+#   tools/make_content.sh --report measure the committed sounds (length, pace, loudness,
+#                                  true peak, longest inner silence) and draw each
+#                                  lesson's pictures side by side into docs/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -14,11 +17,12 @@ mode="write"
 case ${1:-} in
   "") ;;
   --check) mode=check ;;
-  *) echo "usage: tools/make_content.sh [--check]" >&2 && exit 2 ;;
+  --report) mode=report ;;
+  *) echo "usage: tools/make_content.sh [--check | --report]" >&2 && exit 2 ;;
 esac
 
 # librsvg2-bin is only for checking that every picture renders; the app does not use it.
-packages=(espeak-ng sox fonts-dejavu-core librsvg2-bin)
+packages=(espeak-ng sox ffmpeg python3 fonts-dejavu-core librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -42,6 +46,16 @@ installed=$(node -p 'try { require("./tools/node_modules/@twemoji/svg/package.js
 if [ "$installed" != "$pinned" ]; then
   echo "make_content: installing @twemoji/svg $pinned" >&2
   (cd tools && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# The report reads the committed content and regenerates nothing; its checks fail the
+# report as they fail CI.
+if [ "$mode" = report ]; then
+  status=0
+  python3 tools/content/sound_stats.py report content || status=1
+  python3 tools/content/picture_check.py sheets content docs || status=1
+  python3 tools/content/picture_check.py check content || status=1
+  exit "$status"
 fi
 
 scratch=$(mktemp -d)

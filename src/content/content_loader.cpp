@@ -5,7 +5,6 @@
 #include "content/course_content.h"
 #include "content/layout_reader.h"
 #include "content/wav_header.h"
-#include "lesson/reading_quiz.h"
 #include "storage/atomic_file.h"
 
 namespace su {
@@ -209,7 +208,102 @@ InstanceSpec* findSpec(std::vector<InstanceSpec>& placements, const std::string&
     return nullptr;
 }
 
+// The credit links, and the names and photo captions that the credits screen fills in.
+Substitutions readCredits(const json& credits, CourseContent& out)
+{
+    for (const auto& link : credits.at("links")) {
+        out.creditLinks.push_back(link.get<std::string>());
+    }
+    Substitutions names;
+    for (auto it = credits.at("names").begin(); it != credits.at("names").end(); ++it) {
+        names[it.key()] = it.value().get<std::string>();
+    }
+    const auto& photos = credits.at("photos");
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        names["photo" + std::to_string(i + 1)] = photos[i].get<std::string>();
+    }
+    return names;
+}
+
+// The screens outside the lessons, with the glossary's texts placed into their lists.
+void readScreenLayout(const json& layout, const json& glossary, const LayoutReader& reader,
+                      const Substitutions& names, CourseContent& out)
+{
+    for (const auto& item : layout.at("instances")) {
+        out.instances.push_back(reader.readInstance(item, 0, names));
+    }
+    if (!layout.contains("glossaryLists")) {
+        return;
+    }
+    for (const auto& list : layout["glossaryLists"]) {
+        InstanceSpec* holder = nullptr;
+        if (list.contains("into")) {
+            holder = findSpec(out.instances, list["into"].get<std::string>());
+            if (holder == nullptr) {
+                throw std::runtime_error("no instance " + list["into"].dump() +
+                                         " for the glossary");
+            }
+        }
+        addGlossaryList(glossary, list, reader, holder, out.instances);
+    }
+}
+
+// The files of every sound the course plays, the slow recording of every phrase and every
+// picture the screens draw, each of which must have an entry in the asset list.
+void listAssetFiles(const json& assets, const std::vector<std::string>& pictures,
+                    CourseContent& out)
+{
+    const auto& dir = out.dir;
+    std::vector<std::string> soundNames = out.catalogue.soundAssets();
+    for (int n = 1; n <= out.catalogue.lessonCount(); ++n) {
+        for (const auto& phrase : out.catalogue.lesson(n).phrases) {
+            soundNames.push_back(slowSound(phrase.sound));
+        }
+    }
+    for (const auto& name : soundNames) {
+        const auto& sounds = assets.at("sounds");
+        if (!sounds.contains(name)) {
+            throw std::runtime_error("no sound \"" + name + "\" in the asset list");
+        }
+        out.soundFiles.push_back((dir / sounds[name].get<std::string>()).string());
+    }
+    for (const auto& name : pictures) {
+        std::string file;
+        for (const char* group : {"pictures", "icons"}) {
+            if (assets.contains(group) && assets[group].contains(name)) {
+                file = assets[group][name].get<std::string>();
+            }
+        }
+        if (file.empty()) {
+            throw std::runtime_error("no picture \"" + name + "\" in the asset list");
+        }
+        out.pictureFiles.push_back((dir / file).string());
+    }
+}
+
+// Every listed file must be there and of its kind; `current` names the one at fault.
+void checkAssetFiles(const CourseContent& out, std::filesystem::path& current)
+{
+    for (const auto& file : out.soundFiles) {
+        current = file;
+        checkSound(file);
+    }
+    for (const auto& file : out.pictureFiles) {
+        current = file;
+        checkAsset(file, {"<svg", "<?xml"}, "an SVG picture");
+    }
+    for (const auto& file : {out.fontRegular, out.fontBold}) {
+        current = file;
+        checkAsset(file, {std::string("\0\1\0\0", 4), "OTTO", "true"}, "a TrueType font");
+    }
+}
+
 } // namespace
+
+std::string storeLink(const std::string& publisher)
+{
+    return "market://search?q=pub:" + publisher;
+}
 
 std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error)
 {
@@ -231,40 +325,13 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
         reader.addStyles(readJsonFile(current).at("styles"));
 
         current = dir / "credits.json";
-        const json credits = readJsonFile(current);
-        for (const auto& link : credits.at("links")) {
-            out.creditLinks.push_back(link.get<std::string>());
-        }
-        Substitutions names;
-        for (auto it = credits.at("names").begin(); it != credits.at("names").end(); ++it) {
-            names[it.key()] = it.value().get<std::string>();
-        }
-        const auto& photos = credits.at("photos");
-        for (std::size_t i = 0; i < photos.size(); ++i) {
-            names["photo" + std::to_string(i + 1)] = photos[i].get<std::string>();
-        }
+        const Substitutions names = readCredits(readJsonFile(current), out);
 
         current = dir / "glossary.json";
         const json glossary = readJsonFile(current);
         for (const char* file : {"menu.json", "screens.json"}) {
             current = dir / "layout" / file;
-            const json layout = readJsonFile(current);
-            for (const auto& item : layout.at("instances")) {
-                out.instances.push_back(reader.readInstance(item, 0, names));
-            }
-            if (layout.contains("glossaryLists")) {
-                for (const auto& list : layout["glossaryLists"]) {
-                    InstanceSpec* holder = nullptr;
-                    if (list.contains("into")) {
-                        holder = findSpec(out.instances, list["into"].get<std::string>());
-                        if (holder == nullptr) {
-                            throw std::runtime_error("no instance " + list["into"].dump() +
-                                                     " for the glossary");
-                        }
-                    }
-                    addGlossaryList(glossary, list, reader, holder, out.instances);
-                }
-            }
+            readScreenLayout(readJsonFile(current), glossary, reader, names, out);
         }
         current = dir / "layout" / "lesson.json";
         readLessonTemplate(readJsonFile(current), reader, out.catalogue, out);
@@ -272,39 +339,9 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
         current = dir / "store.json";
         out.storePublisher = readJsonFile(current).at("publisher").get<std::string>();
 
-        // Every sound the course plays and every picture the screens draw must be there.
         current = dir / "assets.json";
-        for (const auto& name : out.catalogue.soundAssets()) {
-            const auto& sounds = assets.at("sounds");
-            if (!sounds.contains(name)) {
-                throw std::runtime_error("no sound \"" + name + "\" in the asset list");
-            }
-            out.soundFiles.push_back((dir / sounds[name].get<std::string>()).string());
-        }
-        for (const auto& name : reader.pictures()) {
-            std::string file;
-            for (const char* group : {"pictures", "icons"}) {
-                if (assets.contains(group) && assets[group].contains(name)) {
-                    file = assets[group][name].get<std::string>();
-                }
-            }
-            if (file.empty()) {
-                throw std::runtime_error("no picture \"" + name + "\" in the asset list");
-            }
-            out.pictureFiles.push_back((dir / file).string());
-        }
-        for (const auto& file : out.soundFiles) {
-            current = file;
-            checkSound(file);
-        }
-        for (const auto& file : out.pictureFiles) {
-            current = file;
-            checkAsset(file, {"<svg", "<?xml"}, "an SVG picture");
-        }
-        for (const auto& file : {out.fontRegular, out.fontBold}) {
-            current = file;
-            checkAsset(file, {std::string("\0\1\0\0", 4), "OTTO", "true"}, "a TrueType font");
-        }
+        listAssetFiles(assets, reader.pictures(), out);
+        checkAssetFiles(out, current);
     } catch (const std::exception& e) {
         const std::string what = e.what();
         error = what.rfind(current.string(), 0) == 0 ? what : current.string() + ": " + what;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lesson/catalogue.h"
+#include "content/catalogue.h"
 #include "runtime/timeline.h"
 
 namespace su {
@@ -32,9 +32,15 @@ struct CourseContent {
     // right, and where a feedback icon stands from the corner of its button.
     std::array<StagePoint, 4> answerCells{};
     StagePoint answerIconOffset{};
-    std::vector<std::string> soundFiles;   // every sound file the course plays
+    std::vector<std::string> soundFiles;   // every sound file the course plays, slow ones too
     std::vector<std::string> pictureFiles; // every picture file the screens draw
 };
+
+// The sound asset of a phrase's slow recording, which is named after the phrase's own.
+inline std::string slowSound(const std::string& sound)
+{
+    return sound + "_slow";
+}
 
 // Loads and checks the content folder. On failure, `error` names the file at fault.
 std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,

@@ -167,8 +167,9 @@ void LayoutReader::addStyles(const json& styles)
     }
 }
 
-std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
-                                                   const Substitutions& subs) const
+// The look's description: its style's, with what the instance gives in its place (a
+// caption format is merged key by key).
+json LayoutReader::lookDescription(const json& item) const
 {
     json desc = json::object();
     if (item.contains("style")) {
@@ -190,7 +191,13 @@ std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
             }
         }
     }
+    return desc;
+}
 
+std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
+                                                   const Substitutions& subs) const
+{
+    json desc = lookDescription(item);
     auto look = std::make_shared<Look>();
     if (desc.contains("fill")) {
         look->fill = readColor(desc["fill"], "a fill");

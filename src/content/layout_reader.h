@@ -32,6 +32,7 @@ public:
     [[nodiscard]] const std::vector<std::string>& pictures() const { return pictures_; }
 
 private:
+    [[nodiscard]] nlohmann::json lookDescription(const nlohmann::json& item) const;
     std::shared_ptr<const Look> readLook(const nlohmann::json& item,
                                          const Substitutions& subs) const;
     std::map<std::string, nlohmann::json> styles_;

@@ -25,7 +25,7 @@ constexpr Band kBands[] = {
      "no gain.",
      3},
     {"Practice makes perfect. Good rating. Let's keep on having fun!", 4},
-    {"Perfect!. Excellent rating. Let's keep on having fun!", 5},
+    {"Perfect! Excellent rating. Let's keep on having fun!", 5},
 };
 
 // Counts far outside a lesson cannot come from play, but they must not overflow either.

@@ -3,17 +3,14 @@
 // The reading quiz: the lesson's four pictures one at a time, in a shuffled order, each
 // to be matched with its written statement.
 
-#include <array>
 #include <functional>
 #include <vector>
 
+#include "content/catalogue.h"
+
 namespace su {
 
-// The picture for which statement button k (1 to 4) is the right answer: the first
-// button carries picture 2's statement and the second picture 1's.
-inline constexpr int kReadingWaitMs = 1000;
-
-inline constexpr std::array<int, 4> kReadingAnswerKey = {2, 1, 3, 4};
+inline constexpr int kReadingWaitMs = 1000; // from a right statement to the next screen
 
 // The order of the pictures on the four screens. Each draw takes the element at
 // round(r * (length - 1)) of what is left, halves going up; the odds this gives

@@ -1,24 +1,17 @@
 #include "runtime/display.h"
 
 #include <algorithm>
+#include <array>
 
 namespace su {
 
 const char* nodeTypeName(NodeType t)
 {
-    switch (t) {
-    case NodeType::Clip:
-        return "clip";
-    case NodeType::Button:
-        return "button";
-    case NodeType::Text:
-        return "text";
-    case NodeType::Checkbox:
-        return "checkbox";
-    case NodeType::Image:
-        return "image";
-    }
-    return "clip";
+    // In the order of NodeType.
+    static constexpr std::array<const char*, 5> kNames = {"clip", "button", "text", "checkbox",
+                                                          "image"};
+    const auto index = static_cast<std::size_t>(t);
+    return index < kNames.size() ? kNames[index] : "clip";
 }
 
 std::optional<Color> Color::parse(std::string_view hex)

@@ -35,7 +35,6 @@ public:
     ~DisplayTimeline() override;
 
     [[nodiscard]] DisplayObject& root() { return *root_; }
-    [[nodiscard]] const std::shared_ptr<DisplayObject>& rootPtr() const { return root_; }
     [[nodiscard]] int totalFrames() const { return totalFrames_; }
     [[nodiscard]] int currentFrame() const { return current_; }
     [[nodiscard]] bool playing() const { return playing_; }

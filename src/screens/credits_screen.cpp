@@ -1,21 +1,30 @@
-#include "shell/course_timeline.h"
+#include "screens/credits_screen.h"
+
+#include <string>
+
+#include "course/controls.h"
 
 namespace su {
 
-void CourseTimeline::creditsEntry()
+void CreditsScreen::entry()
 {
-    wireSecondaryScreen("handleOnKeyDownCredit");
-    for (int n = 1; n <= 14; ++n) {
-        const std::string button = "creditPhoto" + std::to_string(n);
-        onClick(button, button + "Click", [this, n] { creditPhotoClick(n); });
-    }
+    navigation_.wireSecondaryScreen("handleOnKeyDownCredit");
+    // The photos share one routine; each keeps its own handler name (creditPhoto1Click …).
+    static const ControlFamily kPhotos{
+        kCreditPhotos,
+        [](int n) { return "creditPhoto" + std::to_string(n); },
+        [](int n) { return "creditPhoto" + std::to_string(n) + "Click"; },
+        {},
+        {},
+    };
+    wireFamily(context_, kPhotos, [this](int n) { creditPhotoClick(n); });
 }
 
-void CourseTimeline::creditPhotoClick(int n)
+void CreditsScreen::creditPhotoClick(int n)
 {
-    const auto& links = content_.creditLinks;
+    const auto& links = context_.content().creditLinks;
     if (n >= 1 && static_cast<std::size_t>(n) <= links.size()) {
-        platform_.links.open(links[static_cast<std::size_t>(n) - 1]);
+        context_.platform().links.open(links[static_cast<std::size_t>(n) - 1]);
     }
 }
 

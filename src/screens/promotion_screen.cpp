@@ -1,24 +1,28 @@
-#include "content/course_content.h"
-#include "shell/course_timeline.h"
+#include "screens/promotion_screen.h"
+
+#include "course/controls.h"
 
 namespace su {
 
-std::string storeLink(const std::string& publisher)
+void PromotionScreen::entry()
 {
-    return "market://search?q=pub:" + publisher;
+    navigation_.wireSecondaryScreen("handleOnKeyDownPromo");
+    static constexpr Control<PromotionScreen> kControls[] = {
+        {"homeMiniButton", "homeButtonClick", &PromotionScreen::homeButtonClick},
+        {"androidMarketButton", "androidMarketButtonClick",
+         &PromotionScreen::androidMarketButtonClick},
+    };
+    wireControls(context_, *this, kControls);
 }
 
-void CourseTimeline::promoEntry()
+void PromotionScreen::homeButtonClick()
 {
-    wireSecondaryScreen("handleOnKeyDownPromo");
-    onClick("homeMiniButton", "homeButtonClick", [this] { homeButtonClick(); });
-    onClick("androidMarketButton", "androidMarketButtonClick",
-            [this] { androidMarketButtonClick(); });
+    navigation_.homeButtonClick();
 }
 
-void CourseTimeline::androidMarketButtonClick()
+void PromotionScreen::androidMarketButtonClick()
 {
-    platform_.links.open(storeLink(content_.storePublisher));
+    context_.platform().links.open(storeLink(context_.content().storePublisher));
 }
 
 } // namespace su

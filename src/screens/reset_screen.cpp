@@ -1,24 +1,30 @@
-#include "shell/course_timeline.h"
+#include "screens/reset_screen.h"
+
+#include "course/controls.h"
+#include "course/frames.h"
 
 namespace su {
 
-void CourseTimeline::resetEntry()
+void ResetScreen::entry()
 {
-    wireSecondaryScreen("handleOnKeyDownReset");
-    onClick("yesResetButton", "yesResetButtonClick", [this] { yesResetButtonClick(); });
-    onClick("noResetButton", "noResetButtonClick", [this] { noResetButtonClick(); });
+    navigation_.wireSecondaryScreen("handleOnKeyDownReset");
+    static constexpr Control<ResetScreen> kControls[] = {
+        {"yesResetButton", "yesResetButtonClick", &ResetScreen::yesResetButtonClick},
+        {"noResetButton", "noResetButtonClick", &ResetScreen::noResetButtonClick},
+    };
+    wireControls(context_, *this, kControls);
 }
 
-void CourseTimeline::yesResetButtonClick()
+void ResetScreen::yesResetButtonClick()
 {
     // The deletion ends before the jump, so the menu's entry already finds the files gone.
-    resetApp();
-    timeline_.gotoAndStop(kMainMenuFrame);
+    context_.resetApp();
+    context_.timeline().gotoAndStop(kMainMenuFrame);
 }
 
-void CourseTimeline::noResetButtonClick()
+void ResetScreen::noResetButtonClick()
 {
-    timeline_.gotoAndStop(kMainMenuFrame);
+    context_.timeline().gotoAndStop(kMainMenuFrame);
 }
 
 } // namespace su

@@ -1,13 +1,29 @@
 #include "shell/course_timeline.h"
 
-#include "lesson/catalogue.h"
-#include "runtime/log.h"
+#include <string>
+
+#include "content/catalogue.h"
 
 namespace su {
 
 CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     : platform_(platform), content_(content), timeline_(platform.scheduler, kTotalFrames),
-      progress_(platform.storage)
+      context_(platform, content, timeline_), lesson_(context_), phrase_(context_),
+      navigation_(context_, lesson_), screens_{
+                                          InstructionOverlays(context_, lesson_),
+                                          MainMenuScreen(context_, lesson_, phrase_),
+                                          ListenScreen(context_, navigation_, phrase_,
+                                                       screens_.overlays),
+                                          PictureQuizScreen(context_, lesson_, phrase_,
+                                                            screens_.overlays),
+                                          ReadingQuizScreen(context_, lesson_, screens_.overlays),
+                                          ResultsScreen(context_, lesson_),
+                                          ResetScreen(context_, navigation_),
+                                          CreditsScreen(context_, navigation_),
+                                          PromotionScreen(context_, navigation_),
+                                          GlossaryScreen(context_, navigation_),
+                                          OnePageGlossaryScreen(context_, navigation_),
+                                      }
 {
     for (int n = 1; n <= kLessonCount; ++n) {
         timeline_.addLabel(lessonLabel(n), baseFrame(n));
@@ -20,22 +36,21 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     for (const auto& placement : content_.instances) {
         timeline_.addInstance(placement);
     }
-    timeline_.setInstanceCreatedHook([this](DisplayObject& o) {
-        static const std::array<std::string, 4> overlayClasses = {
-            "infoMessage1_29", "infoMessage2_58", "infoMessage3_59", "infoMessage4_94"};
-        for (int i = 0; i < 4; ++i) {
-            if (o.className == overlayClasses[static_cast<std::size_t>(i)]) {
-                overlayCreated(o, i + 1);
-            }
+    timeline_.setInstanceCreatedHook([this](DisplayObject& o) { screens_.overlays.created(o); });
+    timeline_.onFrameChanged = [this](int left, int) {
+        context_.beginScreenVisit();
+        // The screen being left takes its leave step before the next one's entry.
+        if (left == kMainMenuFrame) {
+            screens_.mainMenu.leave();
         }
-    });
-    timeline_.onFrameChanged = [this](int, int) { ++screenVisit_; };
+    };
     registerFrameScripts();
+    registerFields();
 }
 
 CourseTimeline::~CourseTimeline()
 {
-    // Handlers on the app-wide events capture this object; they go with it.
+    // Handlers on the app-wide events capture the screens; they go with them.
     platform_.keys.keyDown.clear();
     platform_.keys.keyUp.clear();
     platform_.gestures.swipe.clear();
@@ -43,21 +58,75 @@ CourseTimeline::~CourseTimeline()
 
 void CourseTimeline::registerFrameScripts()
 {
-    timeline_.addFrameScript(1, [this] { frame1Script(); });
-    timeline_.addFrameScript(kMainMenuFrame, [this] { mainMenuEntry(); });
+    auto& s = screens_;
+    timeline_.addFrameScript(1, [&s] { s.mainMenu.startEntry(); });
+    timeline_.addFrameScript(kMainMenuFrame, [&s] { s.mainMenu.entry(); });
     for (int n = 1; n <= kLessonCount; ++n) {
         for (int k = 1; k <= kPhrasesPerLesson; ++k) {
-            timeline_.addFrameScript(listenFrame(n, k), [this, n, k] { listenScreenEntry(n, k); });
-            timeline_.addFrameScript(questionFrame(n, k), [this, n, k] { questionEntry(n, k); });
-            timeline_.addFrameScript(readingFrame(n, k), [this, n, k] { readingEntry(n, k); });
+            timeline_.addFrameScript(listenFrame(n, k), [&s, n, k] { s.listen.entry(n, k); });
+            timeline_.addFrameScript(questionFrame(n, k),
+                                     [&s, n, k] { s.pictureQuiz.entry(n, k); });
+            timeline_.addFrameScript(readingFrame(n, k), [&s, n, k] { s.readingQuiz.entry(n, k); });
         }
-        timeline_.addFrameScript(resultsFrame(n), [this, n] { resultsEntry(n); });
+        timeline_.addFrameScript(resultsFrame(n), [&s, n] { s.results.entry(n); });
     }
-    timeline_.addFrameScript(kResetFrame, [this] { resetEntry(); });
-    timeline_.addFrameScript(kCreditsFrame, [this] { creditsEntry(); });
-    timeline_.addFrameScript(kPromoFrame, [this] { promoEntry(); });
-    timeline_.addFrameScript(kGalleryFrame, [this] { galleryEntry(); });
-    timeline_.addFrameScript(kOnePageGlossaryFrame, [this] { onePageGlossaryEntry(); });
+    timeline_.addFrameScript(kResetFrame, [&s] { s.reset.entry(); });
+    timeline_.addFrameScript(kCreditsFrame, [&s] { s.credits.entry(); });
+    timeline_.addFrameScript(kPromoFrame, [&s] { s.promotion.entry(); });
+    timeline_.addFrameScript(kGalleryFrame, [&s] { s.glossary.entry(); });
+    timeline_.addFrameScript(kOnePageGlossaryFrame, [&s] { s.onePageGlossary.entry(); });
+}
+
+// The names and the order are those that `state` has always reported.
+void CourseTimeline::registerFields()
+{
+    const auto& run = context_.run();
+    const auto& menu = screens_.mainMenu;
+    const auto& tiles = menu.tiles();
+    fields_.add("splashFlag", [&menu] { return FieldValue(menu.splashFlag()); });
+    fields_.watch("partSelected", run.selectedLesson);
+    for (std::size_t i = 0; i < kLessonCount; ++i) {
+        const auto n = std::to_string(i + 1);
+        fields_.watch("l" + n + "StatStr", tiles.texts[i]);
+        fields_.watch("l" + n + "StatArray", tiles.fields[i]);
+    }
+    fields_.watch("tempIntValueH", tiles.lastRight);
+    fields_.watch("affectPercH", tiles.lastPercentage);
+    fields_.watch("E1Right", run.lesson.right);
+    fields_.watch("E1Wrong", run.lesson.wrong);
+    fields_.watch("E1Skip", run.lesson.skipped);
+    fields_.watch("wrongFlag", run.lesson.missedQuestion);
+    fields_.watch("hearingFlag", run.lesson.listeningPass);
+    fields_.watch("hearingSkipFlag", run.lesson.listeningPassNext);
+    fields_.watch("s", run.phrase.sound);
+    fields_.watch("fl_SC", run.phrase.channel);
+    fields_.watch("sRight", run.feedback.right);
+    fields_.watch("fl_SC_right", run.feedback.rightChannel);
+    fields_.watch("sWrong", run.feedback.wrong);
+    fields_.watch("fl_SC_wrong", run.feedback.wrongChannel);
+    fields_.watch("skipJump", run.lesson.skipOffset);
+    const auto& quiz = screens_.pictureQuiz;
+    fields_.add("rand", [&quiz] { return FieldValue(quiz.layout()); });
+    const auto& reading = screens_.readingQuiz;
+    // The pictures still to shuffle: the shuffle always takes every one of them.
+    fields_.add("imgArray", [] { return FieldValue(std::vector<std::int32_t>{}); });
+    fields_.watch("shuffledImgArray", reading.order());
+    fields_.add("imgLoaded", [&reading] { return FieldValue(reading.picture()); });
+    const auto& results = screens_.results.shown();
+    fields_.watch("tempIntValue", results.lastRight);
+    fields_.watch("correctScore", results.correct);
+    fields_.watch("wrongScore", results.wrong);
+    fields_.watch("skipScore", results.skipped);
+    fields_.watch("affectPerc", results.percentage);
+    fields_.watch("messagePerc", results.message);
+    const auto& hidden = screens_.overlays.hideSettings();
+    for (std::size_t i = 0; i < hidden.size(); ++i) {
+        fields_.watch("HideMsg" + std::to_string(i + 1), hidden[i]);
+    }
+    const auto& pages = screens_.glossary.pages();
+    fields_.watch("currentGalleryItem", pages.current);
+    fields_.watch("totalGalleryItems", pages.total);
+    fields_.watch("slideCounter", pages.slideSteps);
 }
 
 void CourseTimeline::registerFonts()
@@ -79,91 +148,6 @@ void CourseTimeline::start()
         fontsPending_ = false;
         registerFonts();
     }
-}
-
-// ------------------------------------------------------------------ wiring helpers
-
-DisplayObject* CourseTimeline::at(std::string_view path) const
-{
-    return const_cast<DisplayTimeline&>(timeline_).root().find(path);
-}
-
-void CourseTimeline::onClick(std::string_view path, const std::string& name,
-                             std::function<void()> fn)
-{
-    if (auto* o = at(path)) {
-        o->click.add(name, [fn = std::move(fn)](MouseEvent&) { fn(); });
-    } else {
-        debugLog("no " + std::string(path) + " on frame " +
-                 std::to_string(timeline_.currentFrame()) + " for " + name);
-    }
-}
-
-void CourseTimeline::offClick(std::string_view path, const std::string& name)
-{
-    if (auto* o = at(path)) {
-        o->click.remove(name);
-    }
-}
-
-void CourseTimeline::onRoll(std::string_view path, const std::string& overName,
-                            const std::string& outName)
-{
-    if (auto* o = at(path)) {
-        o->rollOver.add(overName, [](MouseEvent&) {});
-        o->rollOut.add(outName, [](MouseEvent&) {});
-    }
-}
-
-void CourseTimeline::setVisible(std::string_view path, bool visible)
-{
-    if (auto* o = at(path)) {
-        o->visible = visible;
-    }
-}
-
-void CourseTimeline::setText(std::string_view path, const std::string& text)
-{
-    if (auto* o = at(path)) {
-        o->text = text;
-    }
-}
-
-// ------------------------------------------------------------ score and setting files
-
-void CourseTimeline::saveScoreFile(const std::string& lesson, std::int32_t correct,
-                                   std::int32_t wrong, std::int32_t skipped)
-{
-    progress_.saveScoreFile(lesson, correct, wrong, skipped);
-    debugLog("wrote " + platform_.storage.pathOf(ProgressFiles::scoreFileName(lesson)));
-}
-
-std::string CourseTimeline::readScoreFile(const std::string& lesson)
-{
-    auto text = progress_.readScoreFile(lesson);
-    debugLog("read " + platform_.storage.pathOf(ProgressFiles::scoreFileName(lesson)) + ": " +
-             text);
-    return text;
-}
-
-void CourseTimeline::saveSetting(const std::string& settingName, const std::string& settingValue)
-{
-    progress_.saveSetting(settingName, settingValue);
-    debugLog("wrote " + platform_.storage.pathOf(ProgressFiles::settingFileName(settingName)) +
-             ": " + settingValue);
-}
-
-std::string CourseTimeline::readSetting(const std::string& settingName)
-{
-    auto value = progress_.readSetting(settingName);
-    debugLog("read " + platform_.storage.pathOf(ProgressFiles::settingFileName(settingName)) +
-             ": " + value);
-    return value;
-}
-
-void CourseTimeline::resetApp()
-{
-    progress_.resetApp();
 }
 
 } // namespace su

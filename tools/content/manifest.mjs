@@ -7,8 +7,10 @@ import { loadCatalogue } from "./catalogue.mjs";
 const [repoRoot, outDir] = process.argv.slice(2);
 const { pictures, phraseSounds, feedbackSounds } = loadCatalogue(repoRoot);
 
+// Every phrase also has a slow recording, named after it with "_slow".
+const phraseNames = phraseSounds.map((sound) => sound.name);
 const sounds = {};
-for (const name of [...phraseSounds.map((sound) => sound.name), ...feedbackSounds]) {
+for (const name of [...phraseNames, ...phraseNames.map((name) => `${name}_slow`), ...feedbackSounds]) {
   sounds[name] = `sounds/${name}.wav`;
 }
 

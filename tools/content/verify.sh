@@ -28,7 +28,7 @@ while IFS=$'\t' read -r group name path; do
 done <<<"$listed"
 
 # Spoken phrases must be long enough to hear as words and short enough to repeat
-# without the learner waiting; the chimes must be brief so they never overlap the next
+# without the learner waiting (a slow recording may take longer); the chimes must be brief so they never overlap the next
 # question.
 for wav in "$out"/sounds/*.wav; do
   name=$(basename "$wav" .wav)
@@ -36,6 +36,7 @@ for wav in "$out"/sounds/*.wav; do
   [ "$format" = "22050/1/16/Signed Integer PCM" ] || fail "$name.wav is $format"
   case $name in
     "$right" | "$wrong") range="0.2 0.6" ;;
+    *_slow) range="0.6 5.0" ;;
     *) range="0.6 3.0" ;;
   esac
   duration=$(soxi -D "$wav")
@@ -50,5 +51,11 @@ for svg in "$out"/pictures/*.svg; do
   rsvg-convert -w 64 -h 64 -o "$render/$name.png" "$svg" 2>"$render/$name.log" ||
     fail "$name.svg does not render: $(cat "$render/$name.log")"
 done
+
+# Loudness, peaks, pace and the silences inside each phrase.
+python3 "$repo/tools/content/sound_stats.py" check "$out" "$repo/content/course.json" || errors=$((errors + 1))
+
+# Each lesson's pictures are four different files that stand out from their cards.
+python3 "$repo/tools/content/picture_check.py" check "$out" "$repo/content" || errors=$((errors + 1))
 
 ((errors == 0)) || exit 1

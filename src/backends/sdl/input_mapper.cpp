@@ -77,49 +77,15 @@ bool InputMapper::handle(const SDL_Event& e)
         seen = flush();
     }
     switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN: {
-        // Touches arrive as finger events too: their mouse copies are not counted again.
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || press_) {
-            return seen;
-        }
-        const auto [sx, sy] = fromWindow(e.button.x, e.button.y);
-        return pointerDown(sx, sy, false, 0) || seen;
-    }
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !press_ ||
-            press_->touch) {
-            return seen;
-        }
-        const auto [sx, sy] = fromWindow(e.button.x, e.button.y);
-        return pointerUp(sx, sy) || seen;
-    }
-    case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID) {
-            return seen;
-        }
-        const auto at = fromWindow(e.motion.x, e.motion.y);
-        mouseAt_ = at;
-        seen = hoverAt(at) || seen;
-        if (press_ && !press_->touch) {
-            seen = pointerMove(at.first, at.second) || seen;
-        }
-        return seen;
-    }
-    case SDL_FINGERDOWN: {
-        if (press_) {
-            return seen;
-        }
-        const auto [sx, sy] = fromFinger(e.tfinger.x, e.tfinger.y);
-        return pointerDown(sx, sy, true, e.tfinger.fingerId) || seen;
-    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return mouseButton(e.button) || seen;
+    case SDL_MOUSEMOTION:
+        return mouseMotion(e.motion) || seen;
+    case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        if (!press_ || !press_->touch || press_->finger != e.tfinger.fingerId) {
-            return seen;
-        }
-        const auto [sx, sy] = fromFinger(e.tfinger.x, e.tfinger.y);
-        return (e.type == SDL_FINGERUP ? pointerUp(sx, sy) : pointerMove(sx, sy)) || seen;
-    }
+    case SDL_FINGERUP:
+        return finger(e.tfinger) || seen;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
             mouseAt_.reset();
@@ -135,6 +101,45 @@ bool InputMapper::handle(const SDL_Event& e)
     default:
         return seen;
     }
+}
+
+bool InputMapper::mouseButton(const SDL_MouseButtonEvent& b)
+{
+    // Touches arrive as finger events too: their mouse copies are not counted again.
+    if (b.which == SDL_TOUCH_MOUSEID || b.button != SDL_BUTTON_LEFT) {
+        return false;
+    }
+    const auto [sx, sy] = fromWindow(b.x, b.y);
+    if (b.type == SDL_MOUSEBUTTONDOWN) {
+        return !press_ && pointerDown(sx, sy, false, 0);
+    }
+    return press_ && !press_->touch && pointerUp(sx, sy);
+}
+
+bool InputMapper::mouseMotion(const SDL_MouseMotionEvent& m)
+{
+    if (m.which == SDL_TOUCH_MOUSEID) {
+        return false;
+    }
+    const auto at = fromWindow(m.x, m.y);
+    mouseAt_ = at;
+    bool seen = hoverAt(at);
+    if (press_ && !press_->touch) {
+        seen = pointerMove(at.first, at.second) || seen;
+    }
+    return seen;
+}
+
+bool InputMapper::finger(const SDL_TouchFingerEvent& f)
+{
+    const auto [sx, sy] = fromFinger(f.x, f.y);
+    if (f.type == SDL_FINGERDOWN) {
+        return !press_ && pointerDown(sx, sy, true, f.fingerId);
+    }
+    if (!press_ || !press_->touch || press_->finger != f.fingerId) {
+        return false;
+    }
+    return f.type == SDL_FINGERUP ? pointerUp(sx, sy) : pointerMove(sx, sy);
 }
 
 bool InputMapper::pointerDown(double sx, double sy, bool touch, SDL_FingerID finger)

@@ -53,6 +53,9 @@ private:
         std::weak_ptr<DisplayObject> target;
     };
 
+    bool mouseButton(const SDL_MouseButtonEvent& b);
+    bool mouseMotion(const SDL_MouseMotionEvent& m);
+    bool finger(const SDL_TouchFingerEvent& f);
     bool pointerDown(double sx, double sy, bool touch, SDL_FingerID finger);
     bool pointerMove(double sx, double sy);
     bool pointerUp(double sx, double sy);

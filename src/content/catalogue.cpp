@@ -1,0 +1,38 @@
+#include "content/catalogue.h"
+
+namespace su {
+
+std::string lessonLabel(int lesson)
+{
+    return "L" + std::to_string(lesson);
+}
+
+std::string lessonId(int lesson)
+{
+    return "l" + std::to_string(lesson);
+}
+
+int lessonOfFrame(int frame)
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        if (frame >= baseFrame(n) && frame < baseFrame(n) + kFramesPerLesson) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::string> LessonCatalogue::soundAssets() const
+{
+    std::vector<std::string> out;
+    for (const auto& l : lessons_) {
+        for (const auto& p : l.phrases) {
+            out.push_back(p.sound);
+        }
+    }
+    out.emplace_back(kRightSound);
+    out.emplace_back(kWrongSound);
+    return out;
+}
+
+} // namespace su

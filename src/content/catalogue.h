@@ -1,0 +1,89 @@
+#pragma once
+
+// The unit's content: five lessons of four phrases, and where each lesson's screens
+// stand on the timeline. Every move inside a lesson is a jump by a fixed distance, so
+// the offsets here bind all the lesson stages.
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace su {
+
+struct PhraseEntry {
+    std::string text;                       // the Spanish phrase as the lesson screens show it
+    std::string english;                    // its meaning, for the glossary
+    std::string sound;                      // asset name of the spoken phrase
+    std::string picture;                    // asset name of the picture that shows its meaning
+    std::array<std::string, 3> distractors; // the wrong pictures of its question
+};
+
+struct Lesson {
+    std::string title;
+    std::array<PhraseEntry, 4> phrases;
+};
+
+inline constexpr int kLessonCount = 5;
+inline constexpr int kPhrasesPerLesson = 4;
+inline constexpr const char* kRightSound = "right";
+inline constexpr const char* kWrongSound = "wrong";
+
+// The picture for which statement button k (1 to 4) of a reading screen is the right
+// answer: the first button carries picture 2's statement and the second picture 1's.
+inline constexpr std::array<int, 4> kReadingAnswerKey = {2, 1, 3, 4};
+
+// Offsets of a lesson's screens from its base frame.
+inline constexpr int kListenOffset = 0;    // listen screens at +0, +5, +10, +15
+inline constexpr int kQuestionOffset = 25; // questions at +25, +30, +35, +40
+inline constexpr int kReadingOffset = 50;  // reading screens at +50, +55, +60, +65
+inline constexpr int kResultsOffset = 70;
+inline constexpr int kScreenStep = 5;
+inline constexpr int kFirstLessonFrame = 5;
+inline constexpr int kFramesPerLesson = 80;
+
+// The base frame of lesson n (1 to 5): its first listen screen.
+constexpr int baseFrame(int lesson)
+{
+    return kFirstLessonFrame + kFramesPerLesson * (lesson - 1);
+}
+constexpr int listenFrame(int lesson, int k)
+{
+    return baseFrame(lesson) + kListenOffset + kScreenStep * (k - 1);
+}
+constexpr int questionFrame(int lesson, int q)
+{
+    return baseFrame(lesson) + kQuestionOffset + kScreenStep * (q - 1);
+}
+constexpr int readingFrame(int lesson, int i)
+{
+    return baseFrame(lesson) + kReadingOffset + kScreenStep * (i - 1);
+}
+constexpr int resultsFrame(int lesson)
+{
+    return baseFrame(lesson) + kResultsOffset;
+}
+std::string lessonLabel(int lesson); // "L1" to "L5"
+std::string lessonId(int lesson);    // "l1" to "l5", which names the score file
+
+// Which lesson a frame belongs to (0 when none) and its offset from the base frame.
+int lessonOfFrame(int frame);
+
+class LessonCatalogue {
+public:
+    LessonCatalogue() = default;
+    explicit LessonCatalogue(std::vector<Lesson> lessons) : lessons_(std::move(lessons)) {}
+
+    [[nodiscard]] const Lesson& lesson(int n) const { return lessons_.at(n - 1); }
+    [[nodiscard]] const PhraseEntry& phrase(int n, int k) const
+    {
+        return lessons_.at(n - 1).phrases.at(k - 1);
+    }
+    [[nodiscard]] int lessonCount() const { return static_cast<int>(lessons_.size()); }
+    // The sound assets of the unit: twenty phrases and the two feedback sounds.
+    [[nodiscard]] std::vector<std::string> soundAssets() const;
+
+private:
+    std::vector<Lesson> lessons_;
+};
+
+} // namespace su

@@ -1,0 +1,49 @@
+#pragma once
+
+// The instruction overlays infoMessage1 … infoMessage4 over the listen screens, the quiz
+// (one for each pass) and the reading quiz. Each can be hidden for good with its
+// checkbox, which a setting file remembers; the info buttons show it again.
+
+#include <array>
+#include <string>
+
+#include "course/course_context.h"
+#include "course/lesson_progress.h"
+
+namespace su {
+
+inline constexpr int kOverlayCount = 4;
+inline constexpr int kOverlayLabelSize = 14; // the checkbox label's font size
+
+class InstructionOverlays {
+public:
+    InstructionOverlays(CourseContext& context, LessonProgress& lesson)
+        : context_(context), lesson_(lesson)
+    {
+    }
+
+    // The overlay clip's own first-frame script: it runs each time a clip is created and
+    // leaves every clip that is no overlay alone.
+    void created(DisplayObject& overlay);
+    void listenStageOverlay();
+    void questionStageOverlay();
+    void readingStageOverlay();
+    void infoButton2Click();
+
+    // HideMsg1 … HideMsg4: each overlay's stored setting as last read.
+    [[nodiscard]] const std::array<std::string, kOverlayCount>& hideSettings() const
+    {
+        return hideMsg_;
+    }
+
+private:
+    void msgBackLayerClick(DisplayObject& overlay, int index);
+    void infoButtonClick();
+    void infoButton3Click();
+
+    CourseContext& context_;
+    LessonProgress& lesson_;
+    std::array<std::string, kOverlayCount> hideMsg_;
+};
+
+} // namespace su

@@ -1,0 +1,224 @@
+#include "screens/main_menu_screen.h"
+
+#include "content/catalogue.h"
+#include "course/controls.h"
+#include "course/frames.h"
+#include "lesson/rating.h"
+#include "lesson/score_text.h"
+#include "runtime/log.h"
+
+namespace su {
+
+namespace {
+
+constexpr int kStarLevels = 5;
+
+std::string tileButton(int n)
+{
+    return "part" + std::to_string(n) + "Button";
+}
+
+} // namespace
+
+void MainMenuScreen::startEntry()
+{
+    splashFlag_ = 1;
+}
+
+void MainMenuScreen::entry()
+{
+    showSplashAndOptions();
+    static constexpr Control<MainMenuScreen> kGlossary[] = {
+        {"glossaryButton", "glossaryButtonClick", &MainMenuScreen::glossaryButtonClick,
+         "glossaryButtonOver", "glossaryButtonOut"},
+    };
+    wireControls(context_, *this, kGlossary);
+    openStore();
+    startNewRun();
+    showTileScores();
+
+    static constexpr Control<MainMenuScreen> kMenuButtons[] = {
+        {"exitTopButton", "exitTopButtonClick", &MainMenuScreen::exitTopButtonClick},
+        {"moreLessonsButton", "moreLessonsButtonClick", &MainMenuScreen::moreLessonsButtonClick},
+        {"resetButton", "resetButtonClick", &MainMenuScreen::resetButtonClick},
+    };
+    wireControls(context_, *this, kMenuButtons);
+    context_.timeline().stop();
+    wireTiles();
+
+    static constexpr Control<MainMenuScreen> kStart[] = {
+        {"startButton", "startButtonOutClick", &MainMenuScreen::startButtonOutClick,
+         "startButtonOutOver", "startButtonOut"},
+    };
+    wireControls(context_, *this, kStart);
+}
+
+void MainMenuScreen::leave()
+{
+    if (timerSplash_) {
+        timerSplash_->stop();
+    }
+}
+
+void MainMenuScreen::showSplashAndOptions()
+{
+    timerSplash_ = std::make_unique<Timer>(context_.platform().scheduler, kSplashMs);
+    if (splashFlag_ == 1) {
+        timerSplash_->tick.add("splashOnTimer", [this](TimerEvent& e) { splashOnTimer(e); });
+        timerSplash_->start();
+        splashFlag_ = 2;
+    } else {
+        context_.setVisible("splashScreen1", false);
+    }
+    context_.setVisible("options_mc", false);
+    context_.onClick("options_mc.aboutButton", "showAbout", [this] { showAbout(); });
+    context_.platform().keys.keyUp.add("fl_OptionsMenuHandler",
+                                       [this](KeyEvent& e) { toggleOptionsSheet(e); });
+}
+
+void MainMenuScreen::openStore()
+{
+    context_.run().selectedLesson = 0;
+    SharedObject* store = &context_.platform().sharedObjects.getLocal(kStoreName);
+    context_.run().store = store;
+    for (const char* key : {"firstName", "lastName"}) {
+        if (auto v = store->get(key); v && std::holds_alternative<std::string>(*v)) {
+            debugLog(std::string(key) + ": " + std::get<std::string>(*v));
+        }
+    }
+}
+
+// Every visit of the menu ends the lesson that was running.
+void MainMenuScreen::startNewRun()
+{
+    auto& lesson = context_.run().lesson;
+    lesson.right = lesson.wrong = lesson.skipped = 0;
+    lesson.missedQuestion = lesson.listeningPass = lesson.listeningPassNext = 0;
+    phrase_.renewTimers();
+    lesson_.resetLessonCounters();
+}
+
+void MainMenuScreen::showTileScores()
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        context_.setVisible(tilePath(n, "starLvl0"), true);
+        for (int star = 1; star <= kStarLevels; ++star) {
+            context_.setVisible(tilePath(n, "starLvl" + std::to_string(star)), false);
+        }
+    }
+    for (int n = 1; n <= kLessonCount; ++n) {
+        tiles_.texts[static_cast<std::size_t>(n - 1)] = context_.readScoreFile(lessonId(n));
+    }
+    for (int n = 1; n <= kLessonCount; ++n) {
+        const auto& text = tiles_.texts[static_cast<std::size_t>(n - 1)];
+        if (text.empty()) {
+            continue;
+        }
+        auto& fields = tiles_.fields[static_cast<std::size_t>(n - 1)];
+        fields = splitScoreText(text);
+        // A score with fewer than three fields keeps the authored "0" where one is missing.
+        const char* statNames[] = {"rightResumeStat", "wrongResumeStat", "skipResumeStat"};
+        for (std::size_t f = 0; f < 3 && f < fields.size(); ++f) {
+            context_.setText(tilePath(n, statNames[f]), fields[f]);
+        }
+        tiles_.lastRight = scoreFieldToInt(fields[0]);
+        const Rating rating = rateEffectiveness(tiles_.lastRight);
+        tiles_.lastPercentage = rating.percentage;
+        context_.setVisible(tilePath(n, "starLvl" + std::to_string(rating.starLevel)), true);
+        context_.setVisible(tilePath(n, "starLvl0"), false);
+    }
+}
+
+// The five tiles share one routine; each keeps its own handler names (part1ButtonClick …).
+void MainMenuScreen::wireTiles()
+{
+    for (int n = 1; n <= kLessonCount; ++n) {
+        context_.setVisible(tilePath(n, "selectedPartArea"), false);
+    }
+    static const ControlFamily kTiles{
+        kLessonCount,
+        [](int n) { return tilePath(n, tileButton(n)); },
+        [](int n) { return tileButton(n) + "Click"; },
+        [](int n) { return tileButton(n) + "Over"; },
+        [](int n) { return tileButton(n) + "Out"; },
+    };
+    wireFamily(context_, kTiles, [this](int n) { partButtonClick(n); });
+    const int selected = restoredSelection(context_.run().store->get("lessonSelected"));
+    context_.setVisible(tilePath(selected, "selectedPartArea"), true);
+    context_.run().selectedLesson = selected;
+}
+
+void MainMenuScreen::toggleOptionsSheet(KeyEvent& e)
+{
+    if (e.keyCode != kOptionsKeyCode && e.keyCode != kMenuKeyCode) {
+        return;
+    }
+    // The handler lives until the menu is left; a key up on the way out finds no sheet.
+    if (auto* menu = context_.probe("options_mc")) {
+        menu->visible = !menu->visible;
+    }
+}
+
+void MainMenuScreen::splashOnTimer(TimerEvent& e)
+{
+    if (e.timer != nullptr) {
+        e.timer->stop();
+    }
+    auto* splash = context_.probe("splashScreen1");
+    if (splash == nullptr) {
+        return;
+    }
+    splashTween_ = std::make_unique<AlphaTween>(
+        context_.platform().scheduler, splash->weak_from_this(), 1.0, 0.0, kSplashFadeSeconds);
+    splashTween_->motionFinish.add("splashFadeFinished", [this](TweenEvent&) {
+        splashTween_->motionFinish.remove("splashFadeFinished");
+        if (auto* shown = context_.probe("splashScreen1")) {
+            shown->visible = false;
+        }
+    });
+}
+
+void MainMenuScreen::showAbout()
+{
+    context_.setVisible("options_mc", false);
+    context_.timeline().gotoAndStop("about");
+}
+
+void MainMenuScreen::exitTopButtonClick()
+{
+    context_.platform().app.exit();
+}
+
+void MainMenuScreen::startButtonOutClick()
+{
+    const int selected = context_.run().selectedLesson;
+    if (selected >= 1 && selected <= kLessonCount) {
+        context_.timeline().gotoAndStop(lessonLabel(selected));
+    }
+}
+
+void MainMenuScreen::partButtonClick(int n)
+{
+    for (int other = 1; other <= kLessonCount; ++other) {
+        context_.setVisible(tilePath(other, "selectedPartArea"), other == n);
+    }
+    context_.run().selectedLesson = n;
+    lesson_.storeAndFlush("lessonSelected", n);
+}
+
+void MainMenuScreen::glossaryButtonClick()
+{
+    context_.timeline().gotoAndStop("glossary");
+}
+
+void MainMenuScreen::resetButtonClick()
+{
+    context_.timeline().gotoAndStop("reset");
+}
+
+void MainMenuScreen::moreLessonsButtonClick()
+{
+    context_.platform().links.open(storeLink(context_.content().storePublisher));
+}
+
+} // namespace su

@@ -1,0 +1,75 @@
+#pragma once
+
+// The main menu on frame 2, with the splash over its first showing and the options sheet
+// that the Menu key opens: five lesson tiles with their stored scores and stars, the
+// selected lesson, Start, the glossary, reset, the store and exit. Frame 1 only marks
+// that the splash is still to come.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "course/course_context.h"
+#include "course/lesson_progress.h"
+#include "course/phrase_player.h"
+
+namespace su {
+
+inline constexpr int kSplashMs = 2000;            // the splash stands this long
+inline constexpr double kSplashFadeSeconds = 1.0; // then fades out over this
+// Besides the Menu key's own code, the key with character code 95 toggles the sheet.
+inline constexpr int kOptionsKeyCode = 95;
+
+class MainMenuScreen {
+public:
+    // What the tiles show of each lesson's stored score.
+    struct TileScores {
+        std::array<std::string, 5> texts;               // l1StatStr … l5StatStr
+        std::array<std::vector<std::string>, 5> fields; // l1StatArray … l5StatArray
+        std::int32_t lastRight = 0;                     // tempIntValueH
+        std::int32_t lastPercentage = 0;                // affectPercH
+    };
+
+    MainMenuScreen(CourseContext& context, LessonProgress& lesson, PhrasePlayer& phrase)
+        : context_(context), lesson_(lesson), phrase_(phrase)
+    {
+    }
+
+    void startEntry(); // frame 1
+    void entry();      // frame 2
+    // The splash that has not begun to fade never will once the menu is left.
+    void leave();
+
+    [[nodiscard]] double splashFlag() const { return splashFlag_; }
+    [[nodiscard]] const TileScores& tiles() const { return tiles_; }
+    [[nodiscard]] const Timer* splashTimer() const { return timerSplash_.get(); }
+    [[nodiscard]] bool splashFading() const { return splashTween_ != nullptr; }
+
+private:
+    void showSplashAndOptions();
+    void openStore();
+    void startNewRun();
+    void showTileScores();
+    void wireTiles();
+    void toggleOptionsSheet(KeyEvent& e);
+    void splashOnTimer(TimerEvent& e);
+    void showAbout();
+    void exitTopButtonClick();
+    void startButtonOutClick();
+    void partButtonClick(int n);
+    void glossaryButtonClick();
+    void resetButtonClick();
+    void moreLessonsButtonClick();
+
+    CourseContext& context_;
+    LessonProgress& lesson_;
+    PhrasePlayer& phrase_;
+    double splashFlag_ = 0; // 1: the splash is to show; 2: it has shown
+    std::unique_ptr<Timer> timerSplash_;
+    std::unique_ptr<AlphaTween> splashTween_;
+    TileScores tiles_;
+};
+
+} // namespace su

@@ -1,0 +1,16 @@
+#include "screens/one_page_glossary_screen.h"
+
+#include "course/controls.h"
+
+namespace su {
+
+void OnePageGlossaryScreen::entry()
+{
+    navigation_.wireSecondaryScreen("");
+    static constexpr Control<OnePageGlossaryScreen> kControls[] = {
+        {"hintButton", "hintButtonClick", &OnePageGlossaryScreen::hintButtonClick},
+    };
+    wireControls(context_, *this, kControls);
+}
+
+} // namespace su

@@ -1,0 +1,23 @@
+#pragma once
+
+// The one-page glossary on its own frame: Home, and a hint control that does nothing.
+// It has no Back handler.
+
+#include "course/secondary_screen.h"
+
+namespace su {
+
+class OnePageGlossaryScreen : private SecondaryScreen {
+public:
+    OnePageGlossaryScreen(CourseContext& context, Navigation& navigation)
+        : SecondaryScreen(context, navigation)
+    {
+    }
+
+    void entry();
+
+private:
+    void hintButtonClick() {}
+};
+
+} // namespace su

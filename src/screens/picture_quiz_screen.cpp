@@ -1,0 +1,177 @@
+#include "screens/picture_quiz_screen.h"
+
+#include <cmath>
+
+#include "content/catalogue.h"
+#include "course/controls.h"
+#include "lesson/picture_quiz.h"
+#include "runtime/log.h"
+
+namespace su {
+
+namespace {
+
+constexpr int kAnswerButtons = 4;
+
+std::string answerButton(int b)
+{
+    return "answer" + std::to_string(b) + "Button";
+}
+
+} // namespace
+
+std::int32_t PictureQuizScreen::randomNumber(std::int32_t min, std::int32_t max)
+{
+    const double u = context_.platform().random.nextUnit();
+    return static_cast<std::int32_t>(std::floor(u * (1.0 + max - min))) + min;
+}
+
+void PictureQuizScreen::entry(int lesson, int q)
+{
+    auto& run = context_.run();
+    if (q == 1) {
+        enterQuiz();
+    }
+    if (q == 4) {
+        chooseFollowingPass();
+    }
+    layout_ = randomNumber(1, 4);
+    debugLog("answer layout: " + std::to_string(static_cast<int>(layout_)));
+    run.lesson.missedQuestion = 0;
+    context_.setVisible("lessonLabel", run.lesson.listeningPass != 1);
+    placeAnswers();
+
+    phrase_.startDelayedPlay(context_.content().catalogue.phrase(lesson, q).sound);
+    phrase_.armRepeat();
+    if (q == 1) {
+        run.feedback.right = kRightSound;
+        run.feedback.wrong = kWrongSound;
+        context_.platform().audio.load(run.feedback.right);
+        context_.platform().audio.load(run.feedback.wrong);
+    }
+    for (int b : {1, 4, 3, 2}) {
+        context_.setVisible(answerIconName(b), false);
+    }
+    wireAnswers(q);
+}
+
+// Question 1 begins a pass: its overlay, the progress bar of the pass, Skip.
+void PictureQuizScreen::enterQuiz()
+{
+    auto& lesson = context_.run().lesson;
+    overlays_.questionStageOverlay();
+    context_.setVisible("progressBar2", false);
+    context_.setVisible("progressBar3", false);
+    context_.setVisible(lesson_.storedListeningPass() ? "progressBar3" : "progressBar2", true);
+    static constexpr Control<PictureQuizScreen> kInfo[] = {
+        {"infoButton2", "infoButton2Click", &PictureQuizScreen::infoButton2Click},
+    };
+    wireControls(context_, *this, kInfo);
+    lesson.skipOffset = kScreenStep;
+    if (lesson.listeningPassNext == 1) {
+        lesson.listeningPass = 1;
+    }
+    static constexpr Control<PictureQuizScreen> kSkip[] = {
+        {"skipButton", "skipButtonOutClick", &PictureQuizScreen::skipButtonOutClick,
+         "skipButtonOutOver", "skipButtonOut"},
+    };
+    wireControls(context_, *this, kSkip);
+}
+
+// Question 4 decides where Skip leads: into the listening pass after the first pass, on
+// to the reading quiz after the second. The stored flag already holds the pass that
+// follows this question.
+void PictureQuizScreen::chooseFollowingPass()
+{
+    auto& lesson = context_.run().lesson;
+    if (lesson.listeningPassNext == 0) {
+        lesson.listeningPassNext = 1;
+        lesson_.storeAndFlush("hearingFlag", 1);
+        lesson.skipOffset = kListeningPassOffset;
+    } else {
+        lesson.listeningPassNext = 0;
+        lesson_.storeAndFlush("hearingFlag", 0);
+        lesson.skipOffset = kToReadingOffset;
+    }
+}
+
+void PictureQuizScreen::placeAnswers()
+{
+    const auto& content = context_.content();
+    const auto& layout = kAnswerLayouts.at(static_cast<std::size_t>(layout_) - 1);
+    for (int b = 1; b <= kAnswerButtons; ++b) {
+        const auto& cell = content.answerCells.at(static_cast<std::size_t>(layout[b - 1]));
+        if (auto* button = context_.control(answerButton(b), "place")) {
+            button->x = cell.x;
+            button->y = cell.y;
+        }
+        if (auto* icon = context_.control(answerIconName(b), "place")) {
+            icon->x = cell.x + content.answerIconOffset.x;
+            icon->y = cell.y + content.answerIconOffset.y;
+        }
+    }
+}
+
+// The sixteen answer handlers share one routine; each keeps its own name
+// (answer1ButtonOutClick on question 1, answer1Button1OutClick on question 2 …).
+void PictureQuizScreen::wireAnswers(int q)
+{
+    const ControlFamily answers{
+        kAnswerButtons,
+        answerButton,
+        [q](int b) { return answerHandlerName(q, b, "OutClick"); },
+        [q](int b) { return answerHandlerName(q, b, "OutOver"); },
+        [q](int b) { return answerHandlerName(q, b, "Out"); },
+    };
+    wireFamily(context_, answers, [this, q](int b) { answerTapped(q, b); });
+}
+
+void PictureQuizScreen::answerTapped(int q, int button)
+{
+    auto& run = context_.run();
+    if (button != 1) {
+        context_.setVisible(answerIconName(button), true);
+        run.feedback.wrongChannel = context_.platform().audio.play(run.feedback.wrong);
+        lesson_.countWrong();
+        return;
+    }
+    if (answeredVisit_ == context_.screenVisit()) {
+        return; // the question is already answered; its wait is running
+    }
+    answeredVisit_ = context_.screenVisit();
+    context_.setVisible("okIconMC", true);
+    run.feedback.rightChannel = context_.platform().audio.play(run.feedback.right);
+    lesson_.countRight();
+    context_.timeline().delayedCall(kAnswerWaitMs, "answerWaitEnded",
+                                    [this, q] { answerWaitEnded(q); });
+}
+
+void PictureQuizScreen::answerWaitEnded(int q)
+{
+    auto& lesson = context_.run().lesson;
+    auto& timeline = context_.timeline();
+    if (q < 4) {
+        timeline.jumpBy(kScreenStep);
+    } else if (lesson.listeningPass == 1) {
+        lesson.listeningPass = 0;
+        lesson_.storeAndFlush("hearingFlag", 0);
+        timeline.jumpBy(kToReadingOffset);
+    } else {
+        lesson.listeningPass = 1;
+        lesson_.storeAndFlush("hearingFlag", 1);
+        timeline.jumpBy(kListeningPassOffset);
+    }
+}
+
+void PictureQuizScreen::skipButtonOutClick()
+{
+    lesson_.countSkip();
+    context_.timeline().jumpBy(context_.run().lesson.skipOffset);
+}
+
+void PictureQuizScreen::infoButton2Click()
+{
+    overlays_.infoButton2Click();
+}
+
+} // namespace su

@@ -1,0 +1,48 @@
+#pragma once
+
+// The picture quiz of a lesson, asked twice: four questions that show and speak a phrase,
+// then the same four by ear alone (the listening pass). Each question places its four
+// picture buttons in one of four layouts drawn at random.
+
+#include <cstdint>
+
+#include "course/course_context.h"
+#include "course/lesson_progress.h"
+#include "course/phrase_player.h"
+#include "screens/instruction_overlays.h"
+
+namespace su {
+
+class PictureQuizScreen {
+public:
+    PictureQuizScreen(CourseContext& context, LessonProgress& lesson, PhrasePlayer& phrase,
+                      InstructionOverlays& overlays)
+        : context_(context), lesson_(lesson), phrase_(phrase), overlays_(overlays)
+    {
+    }
+
+    void entry(int lesson, int q);
+
+    // rand: the layout of the question showing, 1 to 4.
+    [[nodiscard]] double layout() const { return layout_; }
+
+private:
+    void enterQuiz();
+    void chooseFollowingPass();
+    void placeAnswers();
+    void wireAnswers(int q);
+    void answerTapped(int q, int button);
+    void answerWaitEnded(int q);
+    void skipButtonOutClick();
+    void infoButton2Click();
+    [[nodiscard]] std::int32_t randomNumber(std::int32_t min, std::int32_t max);
+
+    CourseContext& context_;
+    LessonProgress& lesson_;
+    PhrasePlayer& phrase_;
+    InstructionOverlays& overlays_;
+    double layout_ = 0;
+    std::uint64_t answeredVisit_ = 0; // the visit on which the right answer was tapped
+};
+
+} // namespace su

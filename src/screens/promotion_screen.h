@@ -1,0 +1,24 @@
+#pragma once
+
+// The promotion screen after the last lesson: the publisher's other apps in the store,
+// and Home in two sizes.
+
+#include "course/secondary_screen.h"
+
+namespace su {
+
+class PromotionScreen : private SecondaryScreen {
+public:
+    PromotionScreen(CourseContext& context, Navigation& navigation)
+        : SecondaryScreen(context, navigation)
+    {
+    }
+
+    void entry();
+
+private:
+    void homeButtonClick();
+    void androidMarketButtonClick();
+};
+
+} // namespace su

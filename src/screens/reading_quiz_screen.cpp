@@ -1,0 +1,91 @@
+#include "screens/reading_quiz_screen.h"
+
+#include <string>
+
+#include "content/catalogue.h"
+#include "course/controls.h"
+#include "lesson/reading_quiz.h"
+#include "runtime/log.h"
+
+namespace su {
+
+namespace {
+
+constexpr int kStatements = 4;
+
+} // namespace
+
+void ReadingQuizScreen::entry(int, int i)
+{
+    auto& lesson = context_.run().lesson;
+    if (i == 1) {
+        overlays_.readingStageOverlay();
+        // Skip keeps the handler that the picture quiz gave it; here it moves one screen on.
+        lesson.skipOffset = kScreenStep;
+        lesson.missedQuestion = 0;
+        shufflePictures();
+        showReadingPicture(1);
+        // The four statement buttons share one routine; each keeps its own handler names.
+        static const ControlFamily kStatementButtons{
+            kStatements,
+            [](int k) { return "readButton" + std::to_string(k); },
+            [](int k) { return "readButton" + std::to_string(k) + "Click"; },
+            [](int k) { return "readButton" + std::to_string(k) + "Over"; },
+            [](int k) { return "readButton" + std::to_string(k) + "Out"; },
+        };
+        wireFamily(context_, kStatementButtons, [this](int k) { readButtonClick(k); });
+        return;
+    }
+    lesson.missedQuestion = 0;
+    showReadingPicture(i);
+}
+
+void ReadingQuizScreen::shufflePictures()
+{
+    const auto order =
+        shuffleReadingPictures([this] { return context_.platform().random.nextUnit(); });
+    order_.assign(order.begin(), order.end());
+    std::string trace = "reading order:";
+    for (int p : order_) {
+        trace += " " + std::to_string(p);
+    }
+    debugLog(trace);
+}
+
+void ReadingQuizScreen::showReadingPicture(int position)
+{
+    for (int k = 1; k <= kStatements; ++k) {
+        const auto n = std::to_string(k);
+        context_.setVisible("readImage" + n, false);
+        context_.setVisible("okIconReadMC" + n, false);
+        context_.setVisible("wrongIconReadMC" + n, false);
+    }
+    if (position < 1 || static_cast<std::size_t>(position) > order_.size()) {
+        return;
+    }
+    picture_ = order_[static_cast<std::size_t>(position) - 1];
+    context_.setVisible("readImage" + std::to_string(picture_), true);
+}
+
+void ReadingQuizScreen::readButtonClick(int k)
+{
+    auto& feedback = context_.run().feedback;
+    const auto n = std::to_string(k);
+    if (picture_ != kReadingAnswerKey.at(static_cast<std::size_t>(k) - 1)) {
+        context_.setVisible("wrongIconReadMC" + n, true);
+        feedback.wrongChannel = context_.platform().audio.play(feedback.wrong);
+        lesson_.countWrong();
+        return;
+    }
+    if (answeredVisit_ == context_.screenVisit()) {
+        return; // already answered; the wait to the next screen is running
+    }
+    answeredVisit_ = context_.screenVisit();
+    context_.setVisible("okIconReadMC" + n, true);
+    feedback.rightChannel = context_.platform().audio.play(feedback.right);
+    lesson_.countRight();
+    context_.timeline().delayedCall(kReadingWaitMs, "readWaitEnded",
+                                    [this] { context_.timeline().jumpBy(kScreenStep); });
+}
+
+} // namespace su

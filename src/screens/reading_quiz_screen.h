@@ -1,0 +1,42 @@
+#pragma once
+
+// The reading quiz of a lesson: its four pictures one at a time in a shuffled order, each
+// to be matched with one of four written statements.
+
+#include <cstdint>
+#include <vector>
+
+#include "course/course_context.h"
+#include "course/lesson_progress.h"
+#include "screens/instruction_overlays.h"
+
+namespace su {
+
+class ReadingQuizScreen {
+public:
+    ReadingQuizScreen(CourseContext& context, LessonProgress& lesson, InstructionOverlays& overlays)
+        : context_(context), lesson_(lesson), overlays_(overlays)
+    {
+    }
+
+    void entry(int lesson, int i);
+
+    // shuffledImgArray: the pictures of screens 1 to 4.
+    [[nodiscard]] const std::vector<std::int32_t>& order() const { return order_; }
+    // imgLoaded: the picture on the screen showing.
+    [[nodiscard]] std::int32_t picture() const { return picture_; }
+
+private:
+    void shufflePictures();
+    void showReadingPicture(int position);
+    void readButtonClick(int k);
+
+    CourseContext& context_;
+    LessonProgress& lesson_;
+    InstructionOverlays& overlays_;
+    std::vector<std::int32_t> order_;
+    std::int32_t picture_ = 0;
+    std::uint64_t answeredVisit_ = 0; // the visit on which the right statement was tapped
+};
+
+} // namespace su

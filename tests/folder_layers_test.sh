@@ -1,0 +1,55 @@
+#!/bin/sh
+# Checks the layering of the code: no two folders under src/ and app/ include each
+# other, directly or through other folders, and the course's logic (everything under
+# src/ but the SDL backend) includes no SDL header. With --self-test it first shows that
+# a tree with a circle is caught.
+set -eu
+
+# Prints "from to" for every include that leads from one folder into another.
+folder_edges() {
+    (cd "$1" && grep -rHE '^#include "[^"]+"' src app 2>/dev/null) |
+        while IFS= read -r line; do
+            file=${line%%:*}
+            path=${line#*#include \"}
+            path=${path%%\"*}
+            from=$(dirname "$file")
+            if [ -f "$1/$from/$path" ]; then
+                to=$(dirname "$from/$path")
+            elif [ -f "$1/src/$path" ]; then
+                to=$(dirname "src/$path")
+            else
+                continue
+            fi
+            [ "$from" = "$to" ] || echo "$from $to"
+        done | sort -u
+}
+
+check_tree() {
+    if ! loops=$(folder_edges "$1" | tsort 2>&1 >/dev/null) || [ -n "$loops" ]; then
+        echo "folders that include each other in a circle:" >&2
+        echo "$loops" >&2
+        return 1
+    fi
+    sdl=$(cd "$1" && grep -rlE '^#include [<"]SDL' src --exclude-dir=sdl 2>/dev/null || true)
+    if [ -n "$sdl" ]; then
+        echo "the course's logic includes SDL headers in:" >&2
+        echo "$sdl" >&2
+        return 1
+    fi
+}
+
+root=${1:-.}
+if [ "$root" = --self-test ]; then
+    root=${2:-.}
+    fake=$(mktemp -d)
+    trap 'rm -rf "$fake"' EXIT
+    mkdir -p "$fake/src/a" "$fake/src/b" "$fake/src/c" "$fake/app"
+    printf '#include "b/b.h"\n' >"$fake/src/a/a.h"
+    printf '#include "c/c.h"\n' >"$fake/src/b/b.h"
+    printf '#include "a/a.h"\n' >"$fake/src/c/c.h"
+    if check_tree "$fake" 2>/dev/null; then
+        echo "a circle of three folders went unnoticed" >&2
+        exit 1
+    fi
+fi
+check_tree "$root"

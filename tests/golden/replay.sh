@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Plays one golden drive session on the built program.
+#
+#   replay.sh PROGRAM NAME          writes the session's answers to standard output
+#   replay.sh --check PROGRAM NAME  compares them with NAME.out byte for byte; on a
+#                                   difference prints a readable diff and fails
+#
+# NAME.drive holds the commands, one a line. Its lines starting with "#" are not sent:
+# "#seed N" gives the seed (every session has one, so that it replays exactly) and any
+# other is a comment. A folder NAME.data, when there is one, is copied in as the data
+# directory before the program starts, so that a session can begin on stored files.
+# The program runs in a fresh scratch folder with the data directory given as the
+# relative path "data", so that no absolute path can reach its answers.
+set -euo pipefail
+
+check=0
+if [ "${1:-}" = "--check" ]; then
+  check=1
+  shift
+fi
+if [ $# -ne 2 ]; then
+  echo "usage: $0 [--check] PROGRAM NAME" >&2
+  exit 2
+fi
+program=$(realpath "$1")
+name=$2
+here=$(cd "$(dirname "$0")" && pwd)
+drive="$here/$name.drive"
+[ -f "$drive" ] || { echo "$name: no $drive" >&2; exit 2; }
+
+seed=$(sed -n 's/^#seed \([0-9][0-9]*\)$/\1/p' "$drive" | head -n1)
+[ -n "$seed" ] || { echo "$name: $drive has no \"#seed N\" line" >&2; exit 2; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/run"
+if [ -d "$here/$name.data" ]; then
+  cp -R "$here/$name.data" "$scratch/run/data"
+fi
+grep -v '^#' "$drive" >"$scratch/commands" || true
+
+status=0
+(cd "$scratch/run" &&
+  SPANISH_UNIT1_CONTENT="$here/../../content" "$program" --drive --data-dir data --seed "$seed" \
+    <"$scratch/commands" >"$scratch/answers" 2>"$scratch/log") || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "$name: the program ended with status $status; its log ends:" >&2
+  tail -n 30 "$scratch/log" >&2
+  exit 1
+fi
+
+if [ "$check" -eq 0 ]; then
+  cat "$scratch/answers"
+  exit 0
+fi
+if [ ! -f "$here/$name.out" ]; then
+  echo "$name: no recording $name.out; make one with tests/golden/record.sh BUILD_DIR $name" >&2
+  exit 1
+fi
+if cmp -s "$scratch/answers" "$here/$name.out"; then
+  exit 0
+fi
+echo "$name: the answers differ from $name.out (re-record with tests/golden/record.sh BUILD_DIR" \
+  "when the change is meant). Each answer is shown below its command, state objects unfolded:" >&2
+python3 "$here/unfold.py" "$scratch/commands" "$here/$name.out" >"$scratch/expected"
+python3 "$here/unfold.py" "$scratch/commands" "$scratch/answers" >"$scratch/actual"
+diff -u -F "^#[0-9]" --label "$name.out (recorded)" --label "$name (this build)" \
+  "$scratch/expected" "$scratch/actual" | head -n 400 >&2 || true
+exit 1

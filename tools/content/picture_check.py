@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Checks that a lesson's pictures can be told apart and seen on their cards.
+
+  picture_check.py check CONTENT_DIR [SOURCE]  fails when a lesson repeats a picture file
+                                               or a picture fades into its card; the course
+                                               and card styles are read from SOURCE, which
+                                               defaults to CONTENT_DIR
+  picture_check.py sheets CONTENT_DIR OUT_DIR  writes one contact sheet per lesson,
+                                               OUT_DIR/lesson<N>_pictures.png
+  picture_check.py contrast SVG...             prints each picture's distance from the card
+
+A picture is drawn at button size on the card's colour, and the mean colour of the whole
+square is compared with the card's in CIE L*a*b*: a small or pale picture leaves the
+square close to the card's colour, which is what a learner sees as a picture that
+almost vanishes.
+"""
+
+import hashlib
+import json
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+SIZE = 96
+# The smallest CIE76 colour difference between a picture's mean colour on its card and
+# the card itself.
+MIN_CONTRAST = 20.0
+SHEET_CELL = 176
+
+
+def card_colour(content_dir):
+    styles = json.loads((content_dir / "layout/styles.json").read_text(encoding="utf-8"))["styles"]
+    fills = {styles[name]["fill"].lower() for name in ("pictureCard", "pictureButton")}
+    if len(fills) != 1:
+        raise ValueError(f"picture cards and buttons differ in colour: {sorted(fills)}")
+    fill = fills.pop()
+    return tuple(int(fill[i : i + 2], 16) for i in (1, 3, 5))
+
+
+def rgba(svg, size):
+    """Draws an SVG and returns its pixels as bytes of R, G, B, A."""
+    with tempfile.TemporaryDirectory() as scratch:
+        png = Path(scratch) / "picture.png"
+        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", str(png), str(svg)],
+                       check=True)
+        return subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
+                               str(png), "-f", "rawvideo", "-pix_fmt", "rgba", "-"],
+                              check=True, capture_output=True).stdout
+
+
+def lab(rgb):
+    def linear(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+    r, g, b = (linear(c) for c in rgb)
+    x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047
+    y = 0.2126 * r + 0.7152 * g + 0.0722 * b
+    z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883
+
+    def f(t):
+        return t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116
+
+    return 116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))
+
+
+def contrast(svg, card):
+    pixels = rgba(svg, SIZE)
+    total = [0.0, 0.0, 0.0]
+    for i in range(0, len(pixels), 4):
+        alpha = pixels[i + 3] / 255.0
+        for c in range(3):
+            total[c] += pixels[i + c] * alpha + card[c] * (1 - alpha)
+    count = len(pixels) // 4
+    mean = tuple(t / count for t in total)
+    return sum((p - q) ** 2 for p, q in zip(lab(mean), lab(card))) ** 0.5
+
+
+def lessons(content_dir, source_dir=None):
+    source_dir = source_dir or content_dir
+    course = json.loads((source_dir / "course.json").read_text(encoding="utf-8"))
+    assets = json.loads((content_dir / "assets.json").read_text(encoding="utf-8"))["pictures"]
+    for number, lesson in enumerate(course["lessons"], start=1):
+        names = [phrase["picture"] for phrase in lesson["phrases"]]
+        yield number, lesson["title"], [(name, content_dir / assets[name]) for name in names]
+
+
+def check(content_dir, source_dir=None):
+    card = card_colour(source_dir or content_dir)
+    problems = []
+    for number, _, pictures in lessons(content_dir, source_dir):
+        seen = {}
+        for name, path in pictures:
+            digest = hashlib.sha256(path.read_bytes()).hexdigest()
+            if digest in seen:
+                problems.append(f"lesson {number}: {name} is the same picture as {seen[digest]}")
+            seen[digest] = name
+            distance = contrast(path, card)
+            if distance < MIN_CONTRAST:
+                problems.append(f"lesson {number}: {name} differs from its card by only "
+                                f"{distance:.1f}, not {MIN_CONTRAST:g}")
+    for problem in problems:
+        print(f"picture check: {problem}", file=sys.stderr)
+    return 1 if problems else 0
+
+
+def sheets(content_dir, out_dir):
+    """Draws each lesson's four pictures side by side on their cards' colour."""
+    card = "0x%02x%02x%02x" % card_colour(content_dir)
+    out_dir.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory() as scratch:
+        for number, _, pictures in lessons(content_dir):
+            inputs, graph = [], []
+            for index, (name, path) in enumerate(pictures):
+                png = Path(scratch) / f"{number}-{index}.png"
+                subprocess.run(["rsvg-convert", "-w", "128", "-h", "128", "-o", str(png), str(path)],
+                               check=True)
+                inputs += ["-i", str(png)]
+                graph.append(f"color=c={card}:s={SHEET_CELL}x{SHEET_CELL}[bg{index}];"
+                             f"[bg{index}][{index}:v]overlay=24:24:format=auto[c{index}]")
+            stack = "".join(f"[c{i}]" for i in range(len(pictures)))
+            graph.append(f"{stack}hstack=inputs={len(pictures)},format=rgb24")
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                            *inputs, "-filter_complex", ";".join(graph), "-frames:v", "1",
+                            "-fflags", "+bitexact", "-flags", "+bitexact",
+                            str(out_dir / f"lesson{number}_pictures.png")], check=True)
+            print(f"{out_dir / f'lesson{number}_pictures.png'}: "
+                  f"{', '.join(name for name, _ in pictures)}")
+
+
+def main(argv):
+    if len(argv) in (3, 4) and argv[1] == "check":
+        return check(Path(argv[2]), Path(argv[3]) if len(argv) == 4 else None)
+    if len(argv) == 4 and argv[1] == "sheets":
+        sheets(Path(argv[2]), Path(argv[3]))
+        return 0
+    if len(argv) >= 3 and argv[1] == "contrast":
+        card = card_colour(Path(__file__).resolve().parents[2] / "content")
+        for svg in argv[2:]:
+            print(f"{contrast(Path(svg), card):6.1f}  {svg}")
+        return 0
+    print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
