@@ -23,6 +23,7 @@
 
 #include "app_process.h"
 #include "content/catalogue.h"
+#include "course/frames.h"
 #include "storage/progress_files.h"
 
 namespace su::test {
@@ -227,6 +228,29 @@ TEST_F(StorageFailure, DirectoryTheLearnerMayNotWrite)
     expectLessonSurvives(dataDir_, options, "Permission denied", true);
     fs::permissions(dataDir_, fs::perms::owner_all);
     EXPECT_EQ(fileBytes(dataDir_ / ProgressFiles::scoreFileName("l2")), kLesson2Score);
+}
+
+TEST_F(StorageFailure, AStoreTheLearnerMayNotReadIsNeverWrittenOver)
+{
+    ProcessOptions options;
+    if (const std::string why = runAsOrdinaryUser(options); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    // The folder is the learner's to write; only the store file cannot be read.
+    const fs::path store = dataDir_ / (std::string(kStoreName) + ".store.json");
+    const std::string kept = "{\n  \"lessonSelected\": 4\n}\n";
+    fs::create_directories(dataDir_);
+    std::ofstream(store) << kept;
+    ASSERT_EQ(::chown(dataDir_.c_str(), *options.uid, *options.gid), 0);
+    ASSERT_EQ(::chown(store.c_str(), *options.uid, *options.gid), 0);
+    fs::permissions(store, fs::perms::none);
+    const ProcessResult run =
+        runDrive(dataDir_.string(), {"tap part2.part2Button", "state"}, options);
+    ASSERT_EQ(run.lines.size(), 3U) << run.err;
+    EXPECT_EQ(json::parse(run.lines[1])["store"]["lessonSelected"], 2) << "the choice holds";
+    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+    fs::permissions(store, fs::perms::owner_read);
+    EXPECT_EQ(fileBytes(store), kept) << "the unreadable store was written over";
 }
 
 TEST_F(StorageFailure, ReadOnlyFilesystem)

@@ -18,7 +18,7 @@ class TopLevelValues : public nlohmann::json_sax<json> {
 public:
     std::map<std::string, StoreValue> values;
 
-    bool null() override { return scalar(std::nullopt); }
+    bool null() override { return nothing(); }
     bool boolean(bool val) override { return scalar(StoreValue{val}); }
     bool number_integer(number_integer_t val) override
     {
@@ -33,7 +33,7 @@ public:
         return scalar(StoreValue{static_cast<double>(val)});
     }
     bool string(string_t& val) override { return scalar(StoreValue{std::move(val)}); }
-    bool binary(binary_t& /*val*/) override { return scalar(std::nullopt); }
+    bool binary(binary_t& /*val*/) override { return nothing(); }
     bool start_object(std::size_t /*elements*/) override { return open(); }
     bool key(string_t& val) override
     {
@@ -54,16 +54,18 @@ public:
 private:
     // A scalar at the top means the file is not an object of values; one inside a nested
     // array or object is of no use to a store and is skipped.
-    bool scalar(std::optional<StoreValue> v)
+    bool scalar(StoreValue v)
     {
         if (depth_ == 0) {
             return false;
         }
-        if (depth_ == 1 && v) {
-            values[key_] = std::move(*v);
+        if (depth_ == 1) {
+            values.insert_or_assign(key_, std::move(v));
         }
         return true;
     }
+    // A value a store cannot hold (null, binary): skipped, but never the whole file.
+    [[nodiscard]] bool nothing() const { return depth_ != 0; }
     bool open()
     {
         ++depth_;
