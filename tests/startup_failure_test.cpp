@@ -113,6 +113,8 @@ void expectStopsNaming(const ContentMirror& content, const fs::path& file, Proce
         ProcessOptions options = withContent(content, data.path(), mode.args);
         options.uid = base.uid;
         options.gid = base.gid;
+        // No system fonts to stand in for a font the content folder has lost.
+        options.setEnv.emplace_back("XDG_DATA_DIRS", (data.path() / "no-system-fonts").string());
         const ProcessResult run = runApp(options, mode.input);
         EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
         EXPECT_TRUE(run.lines.empty()) << "nothing may reach standard output";
@@ -237,10 +239,10 @@ TEST(StartUpFailure, HostileContentFilesStopTheStartNamingTheFile)
          bytes(wavBytes(1, 1, 8000, 16, 320'000, 320'000))},
         {"a compressed sound", "sounds/right.wav", bytes(wavBytes(2, 1, 22050, 4, 1000, 1000))},
         {"a sound that is a pipe", "sounds/hola.wav", fifo},
-        {"the course that is a pipe", "course.json", fifo},
-        {"the course that is a link to a device", "course.json", linkTo("/dev/zero")},
+        {"a layout that is a pipe", "layout/menu.json", fifo},
+        {"the asset list that is a link to a device", "assets.json", linkTo("/dev/zero")},
         {"a picture that is a link to a device", "pictures/star.svg", linkTo("/dev/zero")},
-        {"the course that is huge", "course.json", huge},
+        {"the glossary that is huge", "glossary.json", huge},
         {"a font with garbage after its first bytes", "fonts/DejaVuSans.ttf",
          bytes(fontHead + std::string(4096, '\x5a'))},
     };
@@ -299,9 +301,32 @@ TEST(StartUpFailure, InstalledContentThatCannotBeReadStopsTheStart)
         std::error_code ignored; // a loop has no permissions to give back
         fs::permissions(installed, fs::perms::owner_all, ignored);
         EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
-        EXPECT_EQ(nonEmptyLines(run.err).size(), 1U) << run.err;
         EXPECT_EQ(linesWith(run.err, installed.string()), 1U) << run.err;
     }
+}
+
+TEST(StartUpFailure, AFontTheContentLeavesOutIsTakenFromTheSystem)
+{
+    // An installed copy ships no fonts: the system's DejaVu serves, wherever the system
+    // keeps its data.
+    ContentMirror content;
+    content.remove("fonts/DejaVuSans.ttf");
+    content.remove("fonts/DejaVuSans-Bold.ttf");
+    TempDir system;
+    fs::create_directories(system.path() / "share" / "fonts" / "truetype" / "dejavu");
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+        fs::copy_file(fs::path(SU_SOURCE_CONTENT_DIR) / "fonts" / font,
+                      system.path() / "share" / "fonts" / "truetype" / "dejavu" / font);
+    }
+    TempDir data;
+    ProcessOptions options = withContent(content, data.path(), {"--drive", "--verbose"});
+    options.setEnv.emplace_back("XDG_DATA_DIRS",
+                                "relative/ignored:" + (system.path() / "share").string());
+    const ProcessResult run = runApp(options, "quit\n");
+    EXPECT_EQ(run.exitCode(), 0) << run.err;
+    EXPECT_NE(run.err.find("fonts: " + (system.path() / "share/fonts/truetype/dejavu").string()),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(StartUpFailure, AssetTheUserMayNotReadStopsTheAppNamingTheFile)

@@ -231,7 +231,9 @@ TEST(RealWindowClock, TimersRunFromTheTapAfterAnIdlePause)
                       [&] {
                           std::lock_guard lock(seen.mutex);
                           seen.presented = true;
-                      }};
+                      },
+                      {},
+                      {}};
 
     std::optional<double> phraseDelay;
     std::optional<double> firstRepeat;
