@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "storage/atomic_file.h"
+#include "storage/directory_storage.h"
 #include "storage/progress_files.h"
 
 namespace su {
@@ -118,12 +120,30 @@ json storeValuesJson(const std::map<std::string, StoreValue>& values)
     return out;
 }
 
-json ownedFilesJson(const StorageDir& storage)
+json ownedFilesJson(const std::filesystem::path& dataDir)
 {
+    // What is on the disk, read past the storage's memory of writes that failed: a write
+    // kept for the run only is not a file.
     json out = json::object();
     for (const auto& name : ProgressFiles::ownedFileNames()) {
-        if (auto content = storage.read(name)) {
-            out[name] = *content;
+        if (ReadResult r = readSmallFile(dataDir / name); r.status == ReadStatus::ok) {
+            out[name] = std::move(r.bytes);
+        }
+    }
+    return out;
+}
+
+json unsavedFilesJson(const StorageDir& storage)
+{
+    json out = json::object();
+    const auto* directory = dynamic_cast<const DirectoryStorage*>(&storage);
+    if (directory == nullptr) {
+        return out;
+    }
+    const auto owned = ProgressFiles::ownedFileNames();
+    for (const auto& [name, content] : directory->unsaved()) {
+        if (std::find(owned.begin(), owned.end(), name) != owned.end()) {
+            out[name] = content ? json(*content) : json(nullptr);
         }
     }
     return out;
@@ -149,7 +169,8 @@ json stateJson(HeadlessSession& session, const TakenRecords& taken)
     s["fields"] = fieldsJson(course);
     s["store"] = storeValuesJson(session.store().values());
     s["storeFlushed"] = storeValuesJson(session.store().flushedValues());
-    s["files"] = ownedFilesJson(session.storage());
+    s["files"] = ownedFilesJson(session.dataDir());
+    s["unsaved"] = unsavedFilesJson(session.storage());
     json sounds = json::array();
     for (const auto& p : taken.sounds) {
         sounds.push_back(json{{"sound", p.sound}, {"time", p.timeMs}});
@@ -514,13 +535,33 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     w.lit(",\"files\":{");
     bool first = true;
     for (const auto& name : ProgressFiles::ownedFileNames()) {
-        if (auto content = session.storage().read(name)) {
+        if (ReadResult r = readSmallFile(session.dataDir() / name); r.status == ReadStatus::ok) {
             if (!first) {
                 w.put(',');
             }
             first = false;
             w.key(name);
-            w.str(*content);
+            w.str(r.bytes);
+        }
+    }
+    w.lit("},\"unsaved\":{");
+    first = true;
+    if (const auto* directory = dynamic_cast<const DirectoryStorage*>(&session.storage())) {
+        const auto owned = ProgressFiles::ownedFileNames();
+        for (const auto& [name, content] : directory->unsaved()) {
+            if (std::find(owned.begin(), owned.end(), name) == owned.end()) {
+                continue;
+            }
+            if (!first) {
+                w.put(',');
+            }
+            first = false;
+            w.key(name);
+            if (content) {
+                w.str(*content);
+            } else {
+                w.null();
+            }
         }
     }
     w.lit("},\"sounds\":");
