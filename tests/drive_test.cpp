@@ -312,8 +312,9 @@ TEST_F(DriveProtocol, StateWrittenAsTextIsTheTreeDumpedByteForByte)
     session().store().set("third", 1.0 / 3);
     session().store().set("big", 9.5e15);
     session().store().set("yes", true);
+    const char brokenBytes[] = "broken \xc3\x28 bytes\x00 and zero";
     session().storage().writeAsync(ProgressFiles::ownedFileNames().front(),
-                                   std::string("broken \xc3\x28 bytes\x00 and zero", 29), {});
+                                   std::string(brokenBytes, sizeof brokenBytes - 1), {});
     session().scheduler.runPosted();
     sameBytes("odd values on the main menu");
 
