@@ -130,9 +130,10 @@ TEST_F(SdlAudioTest, PlaysOverlapOnChannelsOfTheirOwn)
     EXPECT_NE(a, b);
     EXPECT_EQ(audio.playing(a), 1);
     EXPECT_EQ(audio.playing(b), 1);
-    // Decoded to the device's rate and layout: five seconds of 16-bit stereo at the
-    // mixer's rate, give or take the resampler's edges, so it plays at its own pitch.
-    const double frames = static_cast<double>(audio.decodedBytes("hola")) / 4.0;
+    // Decoded to the device's rate and layout: five seconds of 16-bit samples at the
+    // device's rate, give or take the resampler's edges, so it plays at its own pitch.
+    const double frames =
+        static_cast<double>(audio.decodedBytes("hola")) / (2.0 * SdlAudio::kChannels);
     EXPECT_NEAR(frames, 5.0 * SdlAudio::kRate, 64.0);
     // Beyond the channels there are, more are made: no play cuts another short.
     std::set<int> channels{a, b};

@@ -6,7 +6,8 @@
 #
 #   tools/ci-reliability.sh          what CI runs: 60 seconds per fuzz target
 #   tools/ci-reliability.sh --long   on demand: 15 minutes per fuzz target, then the kill
-#                                    test and the monkey ten times longer in build-asan
+#                                    test and the monkey ten times longer in build-asan, on
+#                                    new random seeds (ctest runs them on fixed ones)
 #
 # SU_FUZZ_SECONDS overrides the time per fuzz target.
 set -euo pipefail
@@ -69,7 +70,8 @@ if [ "$long" = 1 ]; then
     echo "reliability: no build-asan; run .ci/run once for the longer kill test and monkey" >&2
     exit 1
   fi
-  SU_CRASH_KILLS=5000 SU_MONKEY_STEPS=2000000 ASAN_OPTIONS=detect_leaks=1 \
+  SU_CRASH_KILLS=5000 SU_MONKEY_STEPS=2000000 SU_CRASH_SEED=random SU_MONKEY_SEED=random \
+    ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 3600 \
     -R 'CrashTest|MonkeyTest'

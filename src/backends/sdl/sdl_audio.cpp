@@ -17,7 +17,7 @@ namespace {
 // must, so that sounds decoded once stay playable on every later opening of the device.
 constexpr int kRate = SdlAudio::kRate;
 constexpr Uint16 kFormat = AUDIO_S16SYS;
-constexpr int kChannels = 2;
+constexpr int kChannels = SdlAudio::kChannels;
 constexpr int kBufferFrames = 1024;
 
 constexpr int kSilentChannels = 16;

@@ -27,8 +27,11 @@ public:
     // follows soon, and how often it is checked while open.
     static constexpr int kIdleCloseMs = 3000;
     static constexpr int kIdleCheckMs = 500;
-    // The device's one format: 16-bit stereo at this rate.
-    static constexpr int kRate = 44100;
+    // The device's one format: 16-bit samples, this many channels at this rate. It is the
+    // course's recordings' own, so that decoding them copies them as they are and keeps
+    // them no larger than their files; SDL converts for the hardware.
+    static constexpr int kRate = 22050;
+    static constexpr int kChannels = 1;
     // After a failed opening, plays within this time do not try again: an opening that
     // fails can take a while, and a burst of plays would repeat it for each one.
     static constexpr int kRetryMs = 1000;
