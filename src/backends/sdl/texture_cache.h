@@ -26,8 +26,9 @@ struct CachedTexture {
 class TextureCache {
 public:
     // The default size holds every texture of the whole course at once at the largest
-    // window, so that going back to a screen never finds its textures pushed out.
-    explicit TextureCache(SDL_Renderer* renderer, std::uint64_t keepFrames = 120,
+    // window, so that going back to a screen never finds its textures pushed out; what no
+    // frame has used for a second goes, as the raster cache makes pictures again quickly.
+    explicit TextureCache(SDL_Renderer* renderer, std::uint64_t keepFrames = 60,
                           std::size_t maxEntries = 4096);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
