@@ -43,6 +43,15 @@ int noDisplay(const char* why)
     return kNoDisplayExitCode;
 }
 
+void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
+{
+    if (SDL_Surface* icon =
+            rasteriseSvgFile(contentDir / "pictures" / "splash.svg", kIconSize, kIconSize)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 class Window {
 public:
     Window(WindowHooks& hooks, SDL_Window* window, SDL_Renderer* renderer)
@@ -163,6 +172,9 @@ void Window::present()
         if (hooks_.afterFirstPresent) {
             hooks_.afterFirstPresent();
         }
+        // The icon is drawn after the first frame is up: the learner sees the window's
+        // content a little sooner, and the desktop takes the icon a moment later.
+        setIcon(window_, hooks_.contentDir);
     }
 }
 
@@ -430,15 +442,6 @@ bool onRealDisplay()
     return asked != nullptr && std::strstr(asked, driver) != nullptr;
 }
 
-void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
-{
-    if (SDL_Surface* icon =
-            rasteriseSvgFile(contentDir / "pictures" / "splash.svg", kIconSize, kIconSize)) {
-        SDL_SetWindowIcon(window, icon);
-        SDL_FreeSurface(icon);
-    }
-}
-
 } // namespace
 
 void showAlreadyOpenNotice()
@@ -503,7 +506,6 @@ int runWindow(WindowHooks& hooks)
         return code;
     }
     SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
-    setIcon(window, hooks.contentDir);
     int code = 0;
     {
         Window loop(hooks, window, renderer);
