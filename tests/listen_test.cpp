@@ -3,6 +3,7 @@
 #include "course_fixture.h"
 
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 
 namespace su::test {
 namespace {
@@ -164,6 +165,58 @@ TEST_F(ListenAndRead, AScreenEnteredWhileRepeatRestsArmsItForItsOwnPhrase)
     tap("repeatButton");
     EXPECT_EQ(playsFrom(first + 1),
               (Plays{play(phrase(1, 2), first + 800), play(phrase(1, 2), first + 1600)}));
+}
+
+// A sheet's speaker and slow button, placed on the main menu, with a phrase player of
+// their own: a tap on either plays and rests both for 1600 ms; a tap while they rest
+// does nothing; the lesson's phrase and its counters are never touched.
+TEST_F(ListenAndRead, ASpeakerAndItsSlowButtonRestTogetherAfterATapOnEither)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        std::int64_t after;
+        bool secondPlays;
+    };
+    constexpr Case cases[] = {
+        {"speaker", "slow", 1, false},   {"slow", "speaker", 1, false},
+        {"slow", "slow", 1599, false},   {"speaker", "slow", 1599, false},
+        {"slow", "speaker", 1600, true}, {"speaker", "slow", 1600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second + " after " +
+                     std::to_string(c.after) + " ms");
+        relaunch();
+        for (const char* name : {"speaker", "slow"}) {
+            auto button = std::make_shared<DisplayObject>(NodeType::Button, name);
+            button->width = button->height = 40;
+            session().root().addChild(button);
+        }
+        PhrasePlayer player(course().context());
+        player.renewTimers();
+        player.armReplay({"speaker", "speakerClick", "slow", "slowClick"}, "hola");
+        const auto first = now();
+        const auto heard = [](const char* control) {
+            return std::string(control) == "slow" ? std::string("hola_slow") : "hola";
+        };
+        tap(c.first);
+        wait(c.after);
+        tap(c.second);
+        Plays expected{play(heard(c.first), first)};
+        if (c.secondPlays) {
+            expected.push_back(play(heard(c.second), first + c.after));
+        }
+        EXPECT_EQ(playsFrom(first), expected);
+        // The tap that played rests both again.
+        tap("speaker");
+        tap("slow");
+        EXPECT_EQ(playsFrom(first).size(), expected.size());
+        EXPECT_EQ(course().run().phrase.sound, "");
+        for (const char* key : {"E1Right", "E1Wrong", "E1Skip"}) {
+            EXPECT_EQ(stored(key), 0) << key;
+        }
+        player.renewTimers(); // no lock of this player outlives it
+    }
 }
 
 TEST_F(ListenAndRead, NextWalksTheScreensByFiveAndTheLastLeadsToQuestionOne)

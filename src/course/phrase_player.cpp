@@ -1,5 +1,7 @@
 #include "course/phrase_player.h"
 
+#include "content/course_content.h"
+
 namespace su {
 
 void PhrasePlayer::renewTimers()
@@ -30,7 +32,34 @@ void PhrasePlayer::startDelayedPlay(const std::string& sound)
 
 void PhrasePlayer::armRepeat()
 {
-    context_.onClick("repeatButton", "fl_ClickToPlayStopSound", [this] { replayPhrase(); });
+    controls_ = ReplayControls{};
+    ownSound_.reset();
+    armControls();
+}
+
+void PhrasePlayer::armReplay(const ReplayControls& controls, const std::string& sound)
+{
+    controls_ = controls;
+    ownSound_ = sound;
+    armControls();
+}
+
+void PhrasePlayer::replayPhrase()
+{
+    if (armed_) {
+        replay(false);
+    }
+}
+
+// A screen entered while the lock rests arms its controls at once, as the speaker always
+// has; the slow button follows the speaker so that the two never disagree.
+void PhrasePlayer::armControls()
+{
+    context_.onClick(controls_.speaker, controls_.speakerClick, [this] { replay(false); });
+    if (context_.probe(controls_.slow) != nullptr) {
+        context_.onClick(controls_.slow, controls_.slowClick, [this] { replay(true); });
+    }
+    armed_ = true;
 }
 
 void PhrasePlayer::playDelayedPhrase()
@@ -40,22 +69,35 @@ void PhrasePlayer::playDelayedPhrase()
     phrase.channel = context_.platform().audio.play(phrase.sound);
 }
 
-void PhrasePlayer::replayPhrase()
+void PhrasePlayer::replay(bool slow)
 {
     auto& phrase = context_.run().phrase;
-    context_.offClick("repeatButton", "fl_ClickToPlayStopSound");
-    phrase.channel = context_.platform().audio.play(phrase.sound);
+    context_.offClick(controls_.speaker, controls_.speakerClick);
+    if (context_.probe(controls_.slow) != nullptr) {
+        context_.offClick(controls_.slow, controls_.slowClick);
+    }
+    armed_ = false;
+    const std::string& sound = replaySound();
+    const int channel = context_.platform().audio.play(slow ? slowSound(sound) : sound);
+    if (!ownSound_) {
+        phrase.channel = channel;
+    }
     if (phrase.repeatLock) {
         phrase.repeatLock->start();
     }
+}
+
+const std::string& PhrasePlayer::replaySound() const
+{
+    return ownSound_ ? *ownSound_ : context_.run().phrase.sound;
 }
 
 void PhrasePlayer::reactivateRepeat()
 {
     context_.run().phrase.repeatLock->stop();
     // The lock may end after its screen was left for one without a repeat control.
-    if (context_.probe("repeatButton") != nullptr) {
-        armRepeat();
+    if (context_.probe(controls_.speaker) != nullptr) {
+        armControls();
     }
 }
 
