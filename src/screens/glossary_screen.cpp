@@ -43,11 +43,8 @@ void GlossaryScreen::wireEntries()
         }
     }
     const ControlFamily entries{
-        count,
-        entryPath,
-        [](int n) { return "glossaryEntry" + std::to_string(n) + "Click"; },
-        {},
-        {},
+        count, entryPath, [](int n) { return "glossaryEntry" + std::to_string(n) + "Click"; },
+        {},    {},
     };
     wireFamily(context_, entries, [this](int n) { entryTapped(n); });
 }
