@@ -1,8 +1,5 @@
 #include "headless_session.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
 namespace su {
 
 HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
@@ -63,22 +60,6 @@ void HeadlessSession::restart()
 void HeadlessSession::wait(std::int64_t ms)
 {
     scheduler.runUntil(scheduler.now() + ms * 1000);
-}
-
-std::filesystem::path defaultContentDir()
-{
-    if (const char* env = std::getenv("SPANISH_UNIT1_CONTENT")) {
-        return env;
-    }
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto installed = exe.parent_path().parent_path() / "share" / "spanish-unit1";
-        if (std::filesystem::is_regular_file(installed / "course.json")) {
-            return installed;
-        }
-    }
-    return SU_SOURCE_CONTENT_DIR;
 }
 
 } // namespace su

@@ -71,8 +71,4 @@ private:
     std::unique_ptr<CourseTimeline> course_;
 };
 
-// The content folder: next to the installed program, or the source tree's when run from
-// the build tree.
-std::filesystem::path defaultContentDir();
-
 } // namespace su

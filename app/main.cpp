@@ -1,5 +1,6 @@
 // spanish-unit1: the course in a window, or in the scripted drive mode.
 
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -8,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "content/course_content.h"
+#include "data_location.h"
 #include "drive.h"
 #include "headless_session.h"
 #include "runtime/log.h"
@@ -15,57 +17,86 @@
 
 namespace {
 
-// The exit codes the help text and the README promise.
+// The exit codes the help text, the manual page and the README promise.
 constexpr int kBadCommandLineExitCode = 1;
 constexpr int kNoContentExitCode = 2;
 
-constexpr const char* kExitCodesHelp = R"(Exit status:
-  0  the app was left (Exit, Back on the main menu, closing the window, or quit in --drive)
+// Every line within 80 columns: the options' column is 26 wide.
+constexpr const char* kHelpFooter = R"(Exit status:
+  0  the app was left (Exit, Back on the main menu, the window closed, or
+     quit in --drive)
   1  the command line is not understood
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
 
 Environment:
   SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
-  XDG_DATA_HOME          where progress is kept when --data-dir is not given)";
+  SPANISH_UNIT1_SCRIPT   a file of drive commands that the window plays
+  XDG_DATA_HOME          where progress is kept without --data-dir
+                         (default ~/.local/share)
+  HOME                   the home folder, when XDG_DATA_HOME is not set
+  XDG_DATA_DIRS          where the system's DejaVu fonts are looked for
+  SDL_VIDEODRIVER, SDL_AUDIODRIVER
+                         SDL's choice of display and sound drivers
 
-std::filesystem::path defaultDataDir()
+Keys: Escape goes back, F10 opens the menu, Tab and Enter work the focus
+ring, F11 toggles full screen, Ctrl+Q quits. See spanish-unit1(1).
+
+Report bugs at https://github.com/spanishunit1/spanish-unit1/issues)";
+
+// A seed is a whole number from 0 to 2^64 - 1, written in decimal digits only: "-1",
+// "1.5", "1e3" and anything past the range are refused rather than bent into it.
+std::string checkSeed(const std::string& text)
 {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-        return std::filesystem::path(xdg) / "spanish-unit1";
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return "--seed: \"" + text + "\" is not a whole number from 0 to 18446744073709551615";
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home) / ".local" / "share" / "spanish-unit1";
-    }
-    return std::filesystem::path(".spanish-unit1");
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish."};
-    cli.set_version_flag("--version", std::string("spanish-unit1 ") + SU_VERSION);
+    CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish.",
+                 "spanish-unit1"};
+    cli.get_formatter()->column_width(26);
+    cli.set_help_flag("-h,--help", "Print this help and exit");
+    cli.set_version_flag("--version", std::string("spanish-unit1 ") + SU_VERSION,
+                         "Print the version and exit");
     bool drive = false;
     bool fullscreen = false;
     bool verbose = false;
     bool exitAfterFirstFrame = false;
     std::string dataDir;
-    std::uint64_t seed = 0;
+    std::string seedText;
     cli.add_flag("--drive", drive,
-                 "Run headless on a virtual clock, reading commands from standard input");
-    cli.add_option("--data-dir", dataDir,
-                   "Where progress is kept (default: $XDG_DATA_HOME/spanish-unit1, "
-                   "or ~/.local/share/spanish-unit1)");
-    auto* seedOption =
-        cli.add_option("--seed", seed, "Seed of the random source, to replay a run exactly");
+                 "Run headless on a virtual clock, reading\n"
+                 "commands from standard input");
+    auto* dataDirOption = cli.add_option("--data-dir", dataDir,
+                                         "Keep progress in DIR (default:\n"
+                                         "$XDG_DATA_HOME/io.github.spanishunit1.\n"
+                                         "SpanishUnit1)")
+                              ->type_name("DIR");
+    auto* seedOption = cli.add_option("--seed", seedText,
+                                      "Seed the random source with N\n"
+                                      "(0 to 18446744073709551615), to replay a run")
+                           ->type_name("N");
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
     cli.add_flag("--verbose", verbose,
-                 "Write the debug trace on standard error: drawn numbers, counts, file paths "
-                 "and contents");
+                 "Write the debug trace on standard error:\n"
+                 "drawn numbers, counts, file paths, contents");
     cli.add_flag("--exit-after-first-frame", exitAfterFirstFrame,
-                 "Show the first frame, print the start-up time on standard error and exit");
-    cli.footer(kExitCodesHelp);
+                 "Show the first frame, print the start-up\n"
+                 "time on standard error and exit");
+    cli.footer(kHelpFooter);
+    cli.failure_message([](const CLI::App* app, const CLI::Error& e) {
+        return "spanish-unit1: " + std::string(e.what()) + "\nRun " + app->get_name() +
+               " --help for the options.\n";
+    });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -73,22 +104,61 @@ int main(int argc, char** argv)
         return cli.exit(e) == 0 ? 0 : kBadCommandLineExitCode;
     }
 
-    su::setVerboseLog(verbose);
-    if (!seedOption->count()) {
-        seed = std::random_device{}();
+    if (dataDirOption->count() != 0 && dataDir.empty()) {
+        // An unset variable in a script must not send its runs into the learner's progress.
+        su::errorLog("--data-dir: the folder name is empty");
+        return kBadCommandLineExitCode;
     }
-    const auto data = dataDir.empty() ? defaultDataDir() : std::filesystem::path(dataDir);
+    std::uint64_t seed = 0;
+    if (seedOption->count() != 0) {
+        if (const auto problem = checkSeed(seedText); !problem.empty()) {
+            su::errorLog(problem);
+            return kBadCommandLineExitCode;
+        }
+        std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
+    } else {
+        std::random_device device;
+        seed = (static_cast<std::uint64_t>(device()) << 32) | device();
+    }
+    su::setVerboseLog(verbose);
 
-    const auto contentDir = su::defaultContentDir();
-    su::debugLog("content: " + contentDir.string());
+    std::vector<std::filesystem::path> tried;
+    const auto contentDir = su::findContentDir(tried);
+    if (!contentDir) {
+        std::string places;
+        for (const auto& p : tried) {
+            places += "\n  " + p.string();
+        }
+        su::errorLog("cannot start: no course content found; looked in:" + places +
+                     "\nSet SPANISH_UNIT1_CONTENT to the content folder.");
+        return kNoContentExitCode;
+    }
+
+    std::filesystem::path data;
+    if (dataDirOption->count() != 0) {
+        data = dataDir;
+        if (su::sameFolder(data, *contentDir)) {
+            su::errorLog("--data-dir: " + dataDir +
+                         " is the course's content folder; progress is kept apart from it");
+            return kBadCommandLineExitCode;
+        }
+    } else {
+        data = su::defaultDataDir();
+        if (const auto moved = su::migrateProgress(su::oldDefaultDataDir(), data)) {
+            su::errorLog(*moved);
+        }
+    }
+
+    su::debugLog("content: " + contentDir->string());
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto content = su::loadCourseContent(contentDir, error);
+    const auto content = su::loadCourseContent(*contentDir, error);
     if (!content) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
+    su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
     if (drive) {
         su::HeadlessSession session(*content, data, seed);
         session.launch();

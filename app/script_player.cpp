@@ -13,8 +13,8 @@ namespace {
 
 constexpr const char* kScriptVariable = "SPANISH_UNIT1_SCRIPT";
 
-// The learner's commands; the others (state, restart, screenshot) make no sense in a
-// measured run.
+// The learner's commands, and screenshots of the window; the others (state, restart)
+// make no sense in a run on the real clock.
 bool learnerCommand(const DriveCommand& c)
 {
     using Verb = DriveCommand::Verb;
@@ -26,6 +26,7 @@ bool learnerCommand(const DriveCommand& c)
     case Verb::KeyUp:
     case Verb::Swipe:
     case Verb::Quit:
+    case Verb::Screenshot:
         return true;
     case Verb::Wait:
         return c.ms <= std::numeric_limits<int>::max(); // the window's timers take an int
@@ -111,7 +112,8 @@ nlohmann::ordered_json ScriptPlayer::state()
 
 nlohmann::ordered_json ScriptPlayer::screenshot(const std::string& file)
 {
-    return driveFailure("screenshot " + file + ": not offered in a script");
+    windowShot_ = file;
+    return nlohmann::ordered_json{{"ok", true}, {"file", file}};
 }
 
 std::unique_ptr<ScriptPlayer> scriptFromEnvironment(Scheduler& scheduler, KeyEvents& keys,

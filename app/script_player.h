@@ -1,7 +1,7 @@
 #pragma once
 
 // A learner in a script, for measuring the app in its window: the drive protocol's tap,
-// tapat, key, keydown, keyup, swipe, wait and quit commands, read from a file named by
+// tapat, key, keydown, keyup, swipe, wait, screenshot and quit commands, read from a file named by
 // the environment variable SPANISH_UNIT1_SCRIPT and carried out on the window's clock,
 // by the same routine that carries them out in the drive mode.
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drive_command.h"
@@ -28,6 +29,9 @@ public:
     bool load(const std::filesystem::path& file, std::string& error);
     // Carries out the commands up to the first wait, and the rest as the clock reaches them.
     void start();
+    // The file a `screenshot` command asked for since the last call, or "" when none:
+    // the window writes it from the next frame it draws.
+    std::string takeWindowShot() { return std::exchange(windowShot_, {}); }
 
 private:
     void runOn();
@@ -52,6 +56,7 @@ private:
     std::vector<DriveCommand> commands_;
     std::size_t next_ = 0;
     std::unique_ptr<Timer> wait_;
+    std::string windowShot_;
 };
 
 // The script the environment asks for, loaded; null when none is asked for. A script

@@ -1,6 +1,8 @@
 #include "window_session.h"
 
+#if !defined(__ANDROID__)
 #include "market_link.h"
+#endif
 #include "process_clock.h"
 #include "script_player.h"
 
@@ -16,6 +18,12 @@
 
 namespace su {
 
+namespace {
+
+constexpr int kLinkNoticeMs = 5000;
+
+} // namespace
+
 int runWindowSession(const CourseContent& content, const WindowOptions& options)
 {
     Scheduler scheduler;
@@ -28,9 +36,13 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     SdlAppControl app;
     KeyEvents keys(app);
     Gestures gestures;
+#if defined(__ANDROID__)
+    SdlUrlOpener links;
+#else
     XdgLinkOpener links;
     links.setMarketRewrite(
         [](const std::string& url) { return desktopStoreAddress(url, desktopHasMarketHandler); });
+#endif
     SdlText text;
     DirectoryStorage storage(options.dataDir, scheduler);
     FileSharedObjectStore store(options.dataDir);
@@ -57,7 +69,30 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       text,
                       content.dir,
                       options.fullscreen,
+                      {},
+                      {},
                       {}};
+    // The window tells the learner what only the desktop knows: no sound device (the
+    // audio retries at later plays and the notice goes once a device is found), and a
+    // store or credit link that the desktop could not open.
+    bool soundNoticeShown = false;
+    int linkFailuresShown = 0;
+    if (script) {
+        hooks.takeScreenshotRequest = [&script] { return script->takeWindowShot(); };
+    }
+    hooks.updateNotices = [&](WindowNotices& notices) {
+        if (audio.silent() && !soundNoticeShown) {
+            soundNoticeShown = true;
+            notices.show(kNoSoundNotice);
+        } else if (!audio.silent() && soundNoticeShown) {
+            soundNoticeShown = false;
+            notices.hide(kNoSoundNotice);
+        }
+        if (const int failures = links.failures(); failures > linkFailuresShown) {
+            linkFailuresShown = failures;
+            notices.show(kLinkFailedNotice, kLinkNoticeMs);
+        }
+    };
     if (options.exitAfterFirstFrame) {
         hooks.afterFirstPresent = [&app] {
             reportFirstPresent("spanish-unit1");

@@ -7,6 +7,10 @@
 
 namespace su {
 
+// The window's own notices.
+inline constexpr const char* kNoSoundNotice = "No sound device: the listening exercises need sound";
+inline constexpr const char* kLinkFailedNotice = "The link could not be opened on this desktop";
+
 struct WindowOptions {
     std::filesystem::path dataDir;
     std::uint64_t seed = 0;

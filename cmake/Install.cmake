@@ -17,8 +17,30 @@ if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_DATADIR STREQUAL
 endif()
 
 install(TARGETS spanish-unit1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The fonts are the system's (Debian's fonts-dejavu-core, which the package depends on):
+# the program finds them there when the content folder has none of its own.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/spanish-unit1)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/spanish-unit1
+        PATTERN fonts EXCLUDE)
+
+# The manual page and Debian's changelog, compressed as Debian expects them; the same
+# files serve a plain `cmake --install`.
+find_program(SU_GZIP gzip REQUIRED)
+foreach(doc "spanish-unit1.1:${SU_PACKAGING_DIR}/spanish-unit1.1"
+            "changelog.gz:${SU_PACKAGING_DIR}/debian/changelog")
+  string(REPLACE ":" ";" doc "${doc}")
+  list(GET doc 0 name)
+  list(GET doc 1 source)
+  string(REGEX REPLACE "\\.gz$" "" name "${name}")
+  add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/${name}.gz"
+                     COMMAND "${SU_GZIP}" -9nc "${source}" > "${PROJECT_BINARY_DIR}/${name}.gz"
+                     DEPENDS "${source}" VERBATIM)
+  list(APPEND SU_COMPRESSED_DOCS "${PROJECT_BINARY_DIR}/${name}.gz")
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${SU_COMPRESSED_DOCS})
+install(FILES "${PROJECT_BINARY_DIR}/spanish-unit1.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" "${SU_PACKAGING_DIR}/debian/copyright"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES "${SU_PACKAGING_DIR}/${SU_APP_ID}.desktop"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -33,7 +55,7 @@ foreach(size 48 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${SU_APP_ID}.png)
 endforeach()
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/content/LICENSES.md"
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/NEWS"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # An install into a scratch prefix, run there: quick, offline, and it checks that the
@@ -51,11 +73,15 @@ set(CPACK_PACKAGE_NAME spanish-unit1)
 set(CPACK_PACKAGE_VENDOR "The Spanish Unit 1 maintainers")
 set(CPACK_PACKAGE_CONTACT "The Spanish Unit 1 maintainers <maintainers@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Greetings and basic statements in spoken Spanish")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A short course that teaches one unit of spoken Spanish to English speakers. Five "
-    "lessons of four phrases each: listen and read, a picture quiz, a listening-only pass "
-    "and a reading quiz, with a rating of each lesson kept as stars.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Debian wants the extended description in lines of at most 80 columns; CPack puts
+# the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A short course that teaches one unit of spoken Spanish to English\n"
+    "speakers. Five lessons of four phrases each: listen and read, a picture\n"
+    "quiz, a listening-only pass and a reading quiz, with a rating of each\n"
+    "lesson kept as stars. It runs in a window of its own and can be used with\n"
+    "the mouse, a touch screen or the keyboard alone.")
+string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY spanish-unit1)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -66,6 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the libraries the program links (SDL2 and its image, font and
 # mixer libraries, the C++ runtime) with the versions it needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/spanishunit1/spanish-unit1)
 # The link opener hands addresses to xdg-open; without it the links do nothing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

@@ -400,6 +400,8 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
 {
     std::string error;
     ASSERT_TRUE(loadCourseContent(root(), error).has_value()) << error;
+    // No system fonts to stand in for a font the content folder has lost.
+    setenv("XDG_DATA_DIRS", (dir_.path() / "no-system-fonts").c_str(), 1);
     for (const std::string file :
          {"pictures/sunrise.svg", "pictures/home.svg", "pictures/star_empty.svg", "sounds/hola.wav",
           "sounds/wrong.wav", "fonts/DejaVuSans-Bold.ttf", "course.json", "credits.json",
@@ -413,6 +415,7 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
         EXPECT_NE(error.find(path.filename().string()), std::string::npos) << error;
         std::filesystem::rename(kept, path);
     }
+    unsetenv("XDG_DATA_DIRS");
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 # Installs the built app into a scratch prefix and runs the installed program from there:
 # it answers --help and --version, keeps its exit codes, finds the content under its own
 # prefix (also after the prefix is moved) rather than in the source tree, and shows its
-# main menu. The desktop entry and the metainfo go through the desktop's own validators
-# where those are installed (desktop-file-utils, appstream).
+# main menu. The desktop entry, the metainfo and the Debian package go through their
+# validators where those are installed (desktop-file-utils, appstream, appstream-util,
+# lintian).
 #
 #   tests/install_test.sh BUILD_DIR
 set -euo pipefail
@@ -11,7 +12,20 @@ set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 id=io.github.spanishunit1.SpanishUnit1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# Every install rewrites the build's list of installed files, which the README's
+# uninstall command reads: the learner's own list is put back afterwards.
+manifest=$build/install_manifest.txt
+if [ -f "$manifest" ]; then
+  cp -p "$manifest" "$scratch/manifest"
+fi
+restore_manifest() {
+  if [ -f "$scratch/manifest" ]; then
+    cp -p "$scratch/manifest" "$manifest"
+  else
+    rm -f "$manifest"
+  fi
+}
+trap 'restore_manifest; rm -rf "$scratch"' EXIT
 failures=0
 
 fail() {
@@ -53,6 +67,11 @@ check_prefix() {
   expect_status 0 "$app" --help
   grep -q -- '--data-dir' "$scratch/out" || fail "--help does not name --data-dir"
   grep -q 'Exit status' "$scratch/out" || fail "--help does not tell the exit codes"
+  for variable in SPANISH_UNIT1_CONTENT SPANISH_UNIT1_SCRIPT XDG_DATA_HOME XDG_DATA_DIRS; do
+    grep -q "$variable" "$scratch/out" || fail "--help does not name $variable"
+  done
+  ! awk 'length > 80' "$scratch/out" | grep -q . || fail "--help has lines over 80 columns"
+  grep -q 'Report bugs at ' "$scratch/out" || fail "--help does not say where to report bugs"
   expect_status 0 "$app" --version
   grep -Eqx 'spanish-unit1 [0-9]+\.[0-9]+\.[0-9]+' "$scratch/out" ||
     fail "--version says: $(cat "$scratch/out")"
@@ -88,11 +107,54 @@ if command -v desktop-file-validate >/dev/null; then
 else
   echo "install_test: desktop-file-validate not installed; desktop entry not validated" >&2
 fi
+metainfo=$scratch/moved/share/metainfo/$id.metainfo.xml
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$scratch/moved/share/metainfo/$id.metainfo.xml" >"$scratch/out" ||
+  appstreamcli validate --pedantic --no-net "$metainfo" >"$scratch/out" ||
     fail "appstreamcli rejects the metainfo: $(cat "$scratch/out")"
 else
   echo "install_test: appstreamcli not installed; metainfo not validated" >&2
+fi
+if command -v appstream-util >/dev/null; then
+  appstream-util validate-strict --nonet "$metainfo" >"$scratch/out" 2>&1 ||
+    fail "appstream-util rejects the metainfo: $(cat "$scratch/out")"
+else
+  echo "install_test: appstream-util not installed; metainfo not validated strictly" >&2
+fi
+# The metainfo's newest release is the one NEWS begins with.
+news_version=$(sed -n '1s/^Spanish Unit 1 \([0-9.]*\) .*/\1/p' "$(dirname "$0")/../NEWS")
+grep -q "<release version=\"$news_version\"" "$metainfo" ||
+  fail "the metainfo's releases do not match NEWS ($news_version)"
+
+# The README's own prefix, ~/.local, and its forget-everything command: the content
+# stays, so the program still starts.
+export HOME=$scratch/learner
+unset XDG_DATA_HOME
+cmake --install "$build" --prefix "$HOME/.local" >/dev/null
+expect_status 0 "$HOME/.local/bin/spanish-unit1" --drive
+printf 'tap startButton\nwait 100\nquit\n' | "$HOME/.local/bin/spanish-unit1" --drive >/dev/null 2>&1
+[ -d "$HOME/.local/share/$id" ] || fail "no progress folder $HOME/.local/share/$id"
+rm -r "${XDG_DATA_HOME:-$HOME/.local/share}/$id"
+expect_status 0 "$HOME/.local/bin/spanish-unit1" --drive
+[ -f "$HOME/.local/share/spanish-unit1/course.json" ] || fail "forgetting progress lost the content"
+# Without its content the installed program names every place it looked in, and never
+# the source tree.
+rm -r "$HOME/.local/share/spanish-unit1"
+expect_status 2 "$HOME/.local/bin/spanish-unit1" --drive
+grep -qF "$HOME/.local/share/spanish-unit1" "$scratch/err" || fail "the message does not say where it looked"
+if grep -qF "$(cd "$(dirname "$0")/.." && pwd)/content" "$scratch/err"; then
+  fail "the installed program looked in the source tree"
+fi
+
+# The Debian package, where lintian is installed: no error and no warning.
+if command -v lintian >/dev/null && command -v cpack >/dev/null; then
+  (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null) || fail "cpack cannot make the package"
+  deb=$(ls "$scratch"/deb/spanish-unit1_*.deb 2>/dev/null | head -n 1)
+  if [ -n "$deb" ]; then
+    lintian --fail-on error,warning "$deb" >"$scratch/out" 2>&1 ||
+      fail "lintian: $(grep -v 'root privileges' "$scratch/out")"
+  fi
+else
+  echo "install_test: lintian or cpack not installed; the package not checked" >&2
 fi
 
 if [ "$failures" -ne 0 ]; then

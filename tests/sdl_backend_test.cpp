@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/link_opener.h"
@@ -220,6 +222,27 @@ TEST_F(SdlAudioTest, WithoutADeviceRunsSilentlyAndSaysSoOnce)
     EXPECT_EQ(err.find(notice, first + 1), std::string::npos);
 }
 
+TEST_F(SdlAudioTest, ADeviceThatAppearsLaterIsUsedWithoutARestart)
+{
+    testing::internal::CaptureStderr();
+    SdlAudio audio(dir_, scheduler_);
+    {
+        ScopedEnv noDevice("SDL_AUDIODRIVER", "no-such-driver");
+        EXPECT_GE(audio.play("hola"), 0);
+        EXPECT_TRUE(audio.silent());
+    }
+    // The device is back (SDL's dummy driver), but plays right after a failure do not
+    // try again yet.
+    EXPECT_GE(audio.play("hola"), 0);
+    EXPECT_FALSE(audio.deviceOpen());
+    wait(SdlAudio::kRetryMs);
+    EXPECT_GE(audio.play("hola"), 0);
+    EXPECT_TRUE(audio.deviceOpen());
+    EXPECT_FALSE(audio.silent());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("audio device found"), std::string::npos) << err;
+}
+
 // ---------------------------------------------------------------------------------
 // Links
 
@@ -277,8 +300,33 @@ TEST(XdgLinkOpenerTest, AnOpenerThatWillNotStartIsReportedAndChangesNothing)
     testing::internal::CaptureStderr();
     opener.open("https://example.org");
     EXPECT_EQ(opener.started(), 0);
+    EXPECT_EQ(opener.failures(), 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot start /nonexistent/opener"),
               std::string::npos);
+}
+
+TEST(SdlUrlOpenerTest, RefusesWhatTheDesktopOpenerRefuses)
+{
+    SdlUrlOpener opener;
+    testing::internal::CaptureStderr();
+    opener.open("file:///etc/passwd");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not opening"), std::string::npos);
+    EXPECT_EQ(opener.failures(), 0);
+}
+
+TEST(XdgLinkOpenerTest, AnOpenerThatFailsCountsAsALinkNotOpened)
+{
+    XdgLinkOpener failing("false");
+    failing.open("https://example.org");
+    XdgLinkOpener working("true");
+    working.open("https://example.org");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (failing.failures() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(failing.started(), 1);
+    EXPECT_EQ(failing.failures(), 1);
+    EXPECT_EQ(working.failures(), 0);
 }
 
 // ---------------------------------------------------------------------------------

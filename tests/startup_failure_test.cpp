@@ -112,6 +112,8 @@ void expectStopsNaming(const ContentMirror& content, const fs::path& file, Proce
         ProcessOptions options = withContent(content, data.path(), mode.args);
         options.uid = base.uid;
         options.gid = base.gid;
+        // No system fonts to stand in for a font the content folder has lost.
+        options.setEnv.emplace_back("XDG_DATA_DIRS", (data.path() / "no-system-fonts").string());
         const ProcessResult run = runApp(options, mode.input);
         EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
         EXPECT_TRUE(run.lines.empty()) << "nothing may reach standard output";
@@ -160,6 +162,30 @@ TEST(StartUpFailure, MissingOrUnreadableAssetStopsTheAppNamingTheFile)
         c.spoil(content, c.file);
         expectStopsNaming(content, content.path(c.file));
     }
+}
+
+TEST(StartUpFailure, AFontTheContentLeavesOutIsTakenFromTheSystem)
+{
+    // An installed copy ships no fonts: the system's DejaVu serves, wherever the system
+    // keeps its data.
+    ContentMirror content;
+    content.remove("fonts/DejaVuSans.ttf");
+    content.remove("fonts/DejaVuSans-Bold.ttf");
+    TempDir system;
+    fs::create_directories(system.path() / "share" / "fonts" / "truetype" / "dejavu");
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+        fs::copy_file(fs::path(SU_SOURCE_CONTENT_DIR) / "fonts" / font,
+                      system.path() / "share" / "fonts" / "truetype" / "dejavu" / font);
+    }
+    TempDir data;
+    ProcessOptions options = withContent(content, data.path(), {"--drive", "--verbose"});
+    options.setEnv.emplace_back("XDG_DATA_DIRS",
+                                "relative/ignored:" + (system.path() / "share").string());
+    const ProcessResult run = runApp(options, "quit\n");
+    EXPECT_EQ(run.exitCode(), 0) << run.err;
+    EXPECT_NE(run.err.find("fonts: " + (system.path() / "share/fonts/truetype/dejavu").string()),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(StartUpFailure, AssetTheUserMayNotReadStopsTheAppNamingTheFile)

@@ -9,6 +9,10 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth python3 desktop-file-utils appstream
+  # The install test validates the metainfo strictly and checks the Debian package.
+  appstream-util lintian
+  # The installed program takes its fonts from the system.
+  fonts-dejavu-core
   # The content checks measure the committed sounds and draw the committed pictures.
   ffmpeg librsvg2-bin
 )

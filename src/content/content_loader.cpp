@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -220,6 +223,37 @@ InstanceSpec* findSpec(std::vector<InstanceSpec>& placements, const std::string&
     return nullptr;
 }
 
+// A font of the content folder, or the same file from the system's DejaVu package when
+// the folder leaves it out (a Debian install takes the fonts from fonts-dejavu-core
+// rather than ship copies of them).
+std::string findFont(const std::filesystem::path& dir, const std::string& relative)
+{
+    std::error_code ec;
+    const auto own = dir / relative;
+    if (std::filesystem::exists(own, ec)) {
+        return own.string();
+    }
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view dirs =
+        dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
+    std::string tried = own.string();
+    const auto file = std::filesystem::path(relative).filename();
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const std::filesystem::path base(dirs.substr(0, colon));
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+        if (base.is_relative()) {
+            continue;
+        }
+        const auto system = base / "fonts" / "truetype" / "dejavu" / file;
+        if (std::filesystem::exists(system, ec)) {
+            return system.string();
+        }
+        tried += ", " + system.string();
+    }
+    throw std::runtime_error("font " + relative + " not found; looked in " + tried);
+}
+
 // The credit links, and the names and photo captions that the credits screen fills in.
 Substitutions readCredits(const json& credits, CourseContent& out)
 {
@@ -329,8 +363,8 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
         current = dir / "assets.json";
         const json assets = readJsonFile(current);
         const auto& verdana = assets.at("fonts").at("Verdana");
-        out.fontRegular = (dir / verdana.at("regular").get<std::string>()).string();
-        out.fontBold = (dir / verdana.at("bold").get<std::string>()).string();
+        out.fontRegular = findFont(dir, verdana.at("regular").get<std::string>());
+        out.fontBold = findFont(dir, verdana.at("bold").get<std::string>());
 
         LayoutReader reader;
         current = dir / "layout" / "styles.json";

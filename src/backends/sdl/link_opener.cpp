@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+
+#include <SDL2/SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +85,20 @@ void XdgLinkOpener::open(const std::string& url)
     }
 }
 
+namespace {
+
+// The window sleeps until an event comes; an empty one wakes it to show the failure.
+void wakeWindow()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    }
+}
+
+} // namespace
+
 bool XdgLinkOpener::spawn(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
@@ -102,16 +118,37 @@ bool XdgLinkOpener::spawn(const std::vector<std::string>& argv)
     if (rc != 0) {
         std::fprintf(stderr, "spanish-unit1: cannot start %s to open %s: %s\n", argv[0].c_str(),
                      argv.back().c_str(), std::strerror(rc));
+        ++*failures_;
+        wakeWindow();
         return false;
     }
     // The opener may linger while a browser starts; a thread of its own waits for it so
     // the event loop never does.
-    std::thread([pid] {
+    std::thread([pid, failures = failures_] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++*failures;
+            wakeWindow();
+        }
     }).detach();
     return true;
+}
+
+void SdlUrlOpener::open(const std::string& url)
+{
+    if (!XdgLinkOpener::allowed(url)) {
+        std::fprintf(stderr,
+                     "spanish-unit1: not opening \"%s\": only web and store addresses "
+                     "are opened\n",
+                     url.c_str());
+        return;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        std::fprintf(stderr, "spanish-unit1: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+        ++failures_;
+    }
 }
 
 } // namespace su

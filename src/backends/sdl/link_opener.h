@@ -1,9 +1,12 @@
 #pragma once
 
-// Web and store addresses handed to the desktop's opener, xdg-open. Only http, https and
-// market addresses leave the app; anything else is refused and noted on standard error.
+// Web and store addresses handed to the desktop's opener, xdg-open, or on a phone to
+// SDL's. Only http, https and market addresses leave the app; anything else is refused
+// and noted on standard error.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +30,9 @@ public:
     [[nodiscard]] std::optional<std::vector<std::string>> commandFor(const std::string& url) const;
     // How many openers were started.
     [[nodiscard]] int started() const { return started_; }
+    // How many addresses could not be opened: the opener would not start or ended with
+    // a failure. Openers end on threads of their own, so this may grow at any time.
+    [[nodiscard]] int failures() const { return failures_->load(); }
 
     // Whether an address may leave the app: http://, https:// or market://, and nothing
     // that could be read as more than one address.
@@ -38,6 +44,20 @@ private:
     std::string program_;
     Rewrite rewrite_;
     int started_ = 0;
+    // Shared with the threads that wait for the openers, which may outlive this object.
+    std::shared_ptr<std::atomic<int>> failures_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// The phone's opener: SDL hands every allowed address, market:// ones unchanged, to the
+// system, which opens the store app or the browser.
+class SdlUrlOpener : public LinkOpener {
+public:
+    void open(const std::string& url) override;
+    // How many allowed addresses the system could not open.
+    [[nodiscard]] int failures() const { return failures_; }
+
+private:
+    int failures_ = 0;
 };
 
 } // namespace su

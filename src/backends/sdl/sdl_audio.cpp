@@ -97,14 +97,22 @@ bool SdlAudio::openDevice()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
         Mix_AllocateChannels(kInitialChannels);
+        if (failed_) {
+            std::fprintf(stderr, "spanish-unit1: audio device found; sound is back\n");
+        }
+        failed_ = false;
         open_ = true;
         quietSince_.reset();
         idleCheck_.start();
         return true;
     }
-    // Opening again on every play would only repeat the failure, and its cost, each time.
     failed_ = true;
-    std::fprintf(stderr, "spanish-unit1: no audio device (%s); running silently\n", reason.c_str());
+    retryAt_ = scheduler_.now() + static_cast<TimeUs>(kRetryMs) * 1000;
+    if (!saidMissing_) {
+        saidMissing_ = true;
+        std::fprintf(stderr, "spanish-unit1: no audio device (%s); running silently\n",
+                     reason.c_str());
+    }
     return false;
 }
 
@@ -144,7 +152,7 @@ int SdlAudio::play(const std::string& assetName)
     if (!s.ok) {
         return -1;
     }
-    if (!open_ && !failed_) {
+    if (!open_ && (!failed_ || scheduler_.now() >= retryAt_)) {
         openDevice();
     }
     if (!open_) {

@@ -5,7 +5,8 @@
 // open only while sounds play: the first play opens it, and a few seconds after the last
 // one has ended it closes again, because an open device wakes the process dozens of
 // times a second even when all it plays is silence. Without an audio device the app
-// runs silently.
+// runs silently and tries the device again at later plays, so that headphones plugged
+// in during the run are used without a restart.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,9 @@ public:
     // follows soon, and how often it is checked while open.
     static constexpr int kIdleCloseMs = 3000;
     static constexpr int kIdleCheckMs = 500;
+    // After a failed opening, plays within this time do not try again: an opening that
+    // fails can take a while, and a burst of plays would repeat it for each one.
+    static constexpr int kRetryMs = 1000;
 
     SdlAudio(std::filesystem::path contentDir, Scheduler& scheduler);
     ~SdlAudio() override;
@@ -37,7 +41,8 @@ public:
     // The channel the sound plays on, or -1 when the sound cannot be had.
     int play(const std::string& assetName) override;
 
-    // True once the device has failed to open; from then on every play is silent.
+    // True while the device cannot be opened: the last attempt failed, and plays are
+    // silent until a later one succeeds.
     [[nodiscard]] bool silent() const { return failed_; }
     [[nodiscard]] bool deviceOpen() const { return open_; }
     [[nodiscard]] std::filesystem::path soundPath(const std::string& assetName) const;
@@ -59,6 +64,8 @@ private:
     Timer idleCheck_;
     bool open_ = false;
     bool failed_ = false;
+    bool saidMissing_ = false;
+    TimeUs retryAt_ = 0;
     std::optional<TimeUs> quietSince_; // when the idle check first found nothing playing
     int silentChannel_ = 0;
     std::map<std::string, Sound> sounds_;

@@ -1,12 +1,16 @@
 #include "backends/sdl/window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/renderer.h"
@@ -20,6 +24,13 @@ namespace {
 constexpr double kScreenShare = 0.9; // of the usable display height the window starts at
 constexpr int kIconSize = 64;
 constexpr TimeUs kLongestSleepMs = 1 << 30;
+
+// Where a notice stands on the stage: a strip near the bottom edge, clear of the
+// screens' own bottom buttons' captions.
+constexpr double kNoticeX = 16;
+constexpr double kNoticeY = 732;
+constexpr double kNoticeWidth = kStageWidth - 2 * kNoticeX;
+constexpr double kNoticeHeight = 52;
 
 int noDisplay(const char* why)
 {
@@ -48,8 +59,17 @@ private:
     void present();
     bool handle(const SDL_Event& e);
     void waitForWork();
+    void updateNotices();
+    void writeScreenshot();
+    [[nodiscard]] bool onNotice(int windowX, int windowY) const;
 
     WindowHooks& hooks_;
+    WindowNotices notices_;
+    std::shared_ptr<DisplayObject> notice_;
+    unsigned noticeSerial_ = 0;
+    std::optional<TimeUs> noticeUntil_;
+    StageViewport viewport_;
+    std::string screenshotFile_;
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     StageRenderer stage_;
@@ -90,6 +110,7 @@ void Window::fit()
     v.drawableHeight = dh;
     stage_.setTransform(v.scale, v.offsetX, v.offsetY);
     input_.setViewport(v);
+    viewport_ = v;
     dirty_ = true;
 }
 
@@ -101,6 +122,12 @@ void Window::present()
     stage_.draw(hooks_.root());
     if (const DisplayObject* focused = input_.focused()) {
         stage_.drawFocusRing(*focused);
+    }
+    if (notice_) {
+        stage_.draw(*notice_);
+    }
+    if (!screenshotFile_.empty()) {
+        writeScreenshot(); // before presenting: the back buffer is then still this frame
     }
     SDL_RenderPresent(renderer_);
     dirty_ = false;
@@ -140,7 +167,18 @@ bool Window::handle(const SDL_Event& e)
     case SDL_RENDER_DEVICE_RESET:
         stage_.dropTextures();
         return true;
+    case SDL_MOUSEBUTTONDOWN:
+        if (notice_ && onNotice(e.button.x, e.button.y)) {
+            notices_.dismiss();
+            return true;
+        }
+        return input_.handle(e);
     case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+            // Quits as every desktop program does; progress is already on disk.
+            closed_ = true;
+            return false;
+        }
         if (e.key.keysym.sym == SDLK_F11) {
             if (e.key.repeat == 0) {
                 const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -154,10 +192,89 @@ bool Window::handle(const SDL_Event& e)
     }
 }
 
+void Window::writeScreenshot()
+{
+    const std::filesystem::path file = std::exchange(screenshotFile_, {});
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    std::filesystem::path temp = file;
+    temp += ".part";
+    bool ok = shot != nullptr &&
+              SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
+                                   shot->pitch) == 0 &&
+              IMG_SavePNG(shot, temp.c_str()) == 0;
+    SDL_FreeSurface(shot);
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temp, file, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temp, ec);
+        std::fprintf(stderr, "spanish-unit1: cannot write the screenshot %s: %s\n", file.c_str(),
+                     SDL_GetError());
+    }
+}
+
+bool Window::onNotice(int windowX, int windowY) const
+{
+    if (viewport_.scale <= 0) {
+        return false;
+    }
+    const double x = (windowX * viewport_.pixelsPerPoint - viewport_.offsetX) / viewport_.scale;
+    const double y = (windowY * viewport_.pixelsPerPoint - viewport_.offsetY) / viewport_.scale;
+    return x >= kNoticeX && x < kNoticeX + kNoticeWidth && y >= kNoticeY &&
+           y < kNoticeY + kNoticeHeight;
+}
+
+void Window::updateNotices()
+{
+    if (hooks_.updateNotices) {
+        hooks_.updateNotices(notices_);
+    }
+    if (noticeUntil_ && clock() >= *noticeUntil_) {
+        noticeUntil_.reset();
+        notices_.dismiss();
+    }
+    if (notices_.serial() == noticeSerial_) {
+        return;
+    }
+    noticeSerial_ = notices_.serial();
+    dirty_ = true;
+    noticeUntil_.reset();
+    if (notices_.text().empty()) {
+        notice_.reset();
+        return;
+    }
+    if (notices_.forMs() > 0) {
+        noticeUntil_ = clock() + static_cast<TimeUs>(notices_.forMs()) * 1000;
+    }
+    auto look = std::make_shared<Look>();
+    look->fill = Color{0x3a, 0x2a, 0x08, 0xf0};
+    look->stroke = Color{0xf9, 0xb2, 0x33, 0xff};
+    look->strokeWidth = 2;
+    look->radius = 10;
+    look->paragraphs = {Paragraph{notices_.text(), false, 14, Color{}}};
+    look->textPadding = 10;
+    notice_ = std::make_shared<DisplayObject>(NodeType::Button, "windowNotice");
+    notice_->x = kNoticeX;
+    notice_->y = kNoticeY;
+    notice_->width = kNoticeWidth;
+    notice_->height = kNoticeHeight;
+    notice_->look = std::move(look);
+    std::fprintf(stderr, "spanish-unit1: %s\n", notices_.text().c_str());
+}
+
 void Window::waitForWork()
 {
     int timeoutMs = -1; // nothing is due: only the user can wake the app
-    if (const auto due = hooks_.scheduler.nextDue()) {
+    std::optional<TimeUs> due = hooks_.scheduler.nextDue();
+    if (noticeUntil_ && (!due || *noticeUntil_ < *due)) {
+        due = noticeUntil_;
+    }
+    if (due) {
         const TimeUs wait = *due - clock();
         timeoutMs = wait <= 0
                         ? 0
@@ -179,6 +296,7 @@ int Window::run()
 {
     hooks_.scheduler.setAlwaysDisplayFrames(false);
     fit();
+    updateNotices();
     while (!closed_ && !hooks_.app.exited()) {
         if (dirty_) {
             present();
@@ -193,10 +311,20 @@ int Window::run()
             dirty_ = true;
         }
         hooks_.scheduler.runUntil(now);
+        updateNotices();
+        if (hooks_.takeScreenshotRequest) {
+            if (auto file = hooks_.takeScreenshotRequest(); !file.empty()) {
+                screenshotFile_ = std::move(file);
+                dirty_ = true;
+            }
+        }
         if (dirty_) {
             // A tap or a tick may have put another control under the resting mouse.
             input_.refreshHover();
         }
+    }
+    if (!screenshotFile_.empty()) {
+        present(); // a screenshot asked for just before the app ended
     }
     return 0;
 }
@@ -273,6 +401,7 @@ int runWindow(WindowHooks& hooks)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return code;
     }
+    SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
     setIcon(window, hooks.contentDir);
     int code = 0;
     {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/platform.h"
 #include "runtime/display.h"
@@ -17,6 +18,41 @@ class SdlText;
 // What runWindow returns when there is no display to open a window on.
 inline constexpr int kNoDisplayExitCode = 3;
 
+// A short message of the window's own over the stage, outside the course: what the
+// learner should know about the desktop (no sound device, a link that did not open).
+// One at a time; a tap on it dismisses it.
+class WindowNotices {
+public:
+    // Shows `text` until tapped (`forMs` 0) or for `forMs` milliseconds.
+    void show(std::string text, int forMs = 0)
+    {
+        text_ = std::move(text);
+        forMs_ = forMs;
+        ++serial_;
+    }
+    // Takes the notice away if it is still `text`.
+    void hide(const std::string& text)
+    {
+        if (text_ == text) {
+            dismiss();
+        }
+    }
+    void dismiss()
+    {
+        text_.clear();
+        ++serial_;
+    }
+    [[nodiscard]] const std::string& text() const { return text_; }
+    [[nodiscard]] int forMs() const { return forMs_; }
+    // Changes with every show and dismissal, so that the window knows when to redraw.
+    [[nodiscard]] unsigned serial() const { return serial_; }
+
+private:
+    std::string text_;
+    int forMs_ = 0;
+    unsigned serial_ = 0;
+};
+
 struct WindowHooks {
     Scheduler& scheduler;
     KeyEvents& keys;
@@ -27,7 +63,17 @@ struct WindowHooks {
     std::filesystem::path contentDir;
     bool fullscreen = false;
     std::function<void()> afterFirstPresent;
+    // Asked after every pass of the loop to bring the notices up to date.
+    std::function<void(WindowNotices&)> updateNotices;
+    // Asked after every pass of the loop for a PNG file to write the next frame into
+    // ("" for none): screenshots of the real window, as the learner sees it.
+    std::function<std::string()> takeScreenshotRequest;
 };
+
+// The smallest window, in screen points, at which every text of the stage stays
+// readable.
+inline constexpr int kMinWindowWidth = 240;
+inline constexpr int kMinWindowHeight = 400;
 
 // Runs until the app exits or the window is closed; returns the process's exit code
 // (0, or kNoDisplayExitCode without a display).
