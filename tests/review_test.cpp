@@ -217,6 +217,21 @@ TEST_F(Review, OneMissedAnswerReviewsItsPhraseWithRetryThenCloses)
     EXPECT_TRUE(shows("reviewButton")) << "the review may be opened again";
 }
 
+// A miss on a reading screen belongs to the phrase of the picture it showed, and a skip
+// on a picture question to the question's phrase.
+TEST_F(Review, AReadingMissCountsForThePhraseOfItsPicture)
+{
+    const auto states = drive(lessonOne("RRRRRRRRWRRR") + std::vector<std::string>{"state"});
+    const int picture = states.at(0)["fields"]["shuffledImgArray"].at(0).get<int>();
+    EXPECT_EQ(review().shown().phrases, std::vector<int>{}) << "closed until opened";
+    tap("reviewButton");
+    EXPECT_EQ(review().shown().phrases, std::vector<int>{picture});
+
+    driveAfresh(lessonOne("RSRRRRRRRRRR"));
+    tap("reviewButton");
+    EXPECT_EQ(review().shown().phrases, std::vector<int>{2});
+}
+
 TEST_F(Review, TwelveMissedAnswersReviewEveryPhraseInLessonOrderWithFreshPlaces)
 {
     drive(lessonOne("SSSSSSSSSSSS"));
