@@ -154,6 +154,22 @@ TEST_F(FocusOrderTest, AnOpenOverlayLeavesOnlyItsOwnControls)
     EXPECT_EQ(names(), (std::vector<std::string>{"home", "next"}));
 }
 
+TEST_F(FocusOrderTest, AnOpenSheetKeepsTheFocusToItsControlsAndNeverOnItsBackdrop)
+{
+    button("home", 16, 16);
+    button("tile", 20, 120);
+    auto sheet = add(*root_, NodeType::Clip, "sheet", 20, 552, 440, 216);
+    auto backdrop = add(*sheet, NodeType::Button, "backdrop", -20, -552, 480, 800);
+    auto look = std::make_shared<Look>();
+    look->backdrop = true;
+    backdrop->look = look;
+    add(*sheet, NodeType::Button, "about", 30, 66, 380, 72);
+    add(*sheet, NodeType::Button, "close", 30, 140, 380, 60);
+    EXPECT_EQ(names(), (std::vector<std::string>{"about", "close"}));
+    sheet->visible = false;
+    EXPECT_EQ(names(), (std::vector<std::string>{"home", "tile"}));
+}
+
 TEST_F(FocusOrderTest, OverlappingControlsPutTheTopmostFirst)
 {
     add(*root_, NodeType::Button, "below", 10, 10, 200, 100);
