@@ -26,6 +26,11 @@ std::string DriveSession::handle(const std::string& rawLine)
     return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::int64_t DriveSession::clockMs() const
+{
+    return session_.scheduler.nowMs();
+}
+
 std::int64_t DriveSession::wait(std::int64_t ms)
 {
     session_.wait(ms);
@@ -47,7 +52,8 @@ json DriveSession::state()
     s["fields"] = fieldsJson(course);
     s["store"] = storeValuesJson(session_.store().values());
     s["storeFlushed"] = storeValuesJson(session_.store().flushedValues());
-    s["files"] = ownedFilesJson(session_.storage());
+    s["files"] = ownedFilesJson(session_.dataDir());
+    s["unsaved"] = unsavedFilesJson(session_.storage());
     json sounds = json::array();
     for (const auto& p : session_.audio.takePlays()) {
         sounds.push_back(json{{"sound", p.sound}, {"time", p.timeMs}});
@@ -74,11 +80,59 @@ json DriveSession::screenshot(const std::string& file)
     return json{{"ok", true}, {"file", file}};
 }
 
+namespace {
+
+enum class LineRead { line, tooLong, end };
+
+// Reads one line, keeping at most kMaxDriveLineBytes of it: a longer one is read to its
+// end and dropped, so that one huge line costs no memory.
+LineRead readLine(std::istream& in, std::string& line)
+{
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    bool tooLong = false;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            if (!any) {
+                return LineRead::end;
+            }
+            break;
+        }
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (line.size() < kMaxDriveLineBytes) {
+            line.push_back(static_cast<char>(c));
+        } else {
+            tooLong = true;
+        }
+    }
+    return tooLong ? LineRead::tooLong : LineRead::line;
+}
+
+} // namespace
+
 int runDrive(HeadlessSession& session, std::istream& in, std::ostream& out)
 {
     DriveSession drive(session);
     std::string line;
-    while (!drive.quitRequested() && std::getline(in, line)) {
+    while (!drive.quitRequested()) {
+        const LineRead read = readLine(in, line);
+        if (read == LineRead::end) {
+            break;
+        }
+        if (read == LineRead::tooLong) {
+            out << driveFailure("the line is longer than " + std::to_string(kMaxDriveLineBytes) +
+                                " bytes")
+                       .dump()
+                << '\n'
+                << std::flush;
+            continue;
+        }
         out << drive.handle(line) << '\n' << std::flush;
     }
     return 0;

@@ -31,6 +31,7 @@ private:
     KeyEvents& keys() override { return session_.keys; }
     Gestures& gestures() override { return session_.gestures; }
     [[nodiscard]] bool exited() const override { return session_.exited(); }
+    [[nodiscard]] std::int64_t clockMs() const override;
     std::int64_t wait(std::int64_t ms) override;
     void quit() override { quit_ = true; }
     void restart() override { session_.restart(); }

@@ -4,6 +4,7 @@
 // out on the headless app; the window's script player carries out the learner's ones.
 // Both do so through executeDriveCommand (drive_executor.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 namespace su {
 
 inline constexpr std::int64_t kMaxWaitMs = 1'000'000'000'000; // about thirty years
+// The virtual clock's total over a whole session, far below where its microseconds would
+// overflow: a wait that would take it past this is refused.
+inline constexpr std::int64_t kMaxClockMs = 10'000'000'000'000; // about 300 years
+// A command line longer than this is refused unread (no command comes near it).
+inline constexpr std::size_t kMaxDriveLineBytes = 64 * 1024;
 
 struct DriveCommand {
     enum class Verb {

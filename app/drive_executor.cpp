@@ -105,6 +105,11 @@ json executeDriveCommand(const DriveCommand& c, DriveTarget& target)
         target.gestures().deliverSwipe(c.swipeX, c.swipeY);
         return json{{"ok", true}};
     case Verb::Wait:
+        // The clock's total stays far below where its microseconds would overflow.
+        if (c.ms > kMaxClockMs - target.clockMs()) {
+            return driveFailure("wait: the clock would pass " + std::to_string(kMaxClockMs) +
+                                " ms");
+        }
         return json{{"ok", true}, {"time", target.wait(c.ms)}};
     }
     return driveFailure("unknown command \"" + c.word + "\"");

@@ -27,6 +27,9 @@ public:
     // Moves the app's clock on by `ms`, now or as the clock runs, and gives the time in
     // milliseconds that the answer reports.
     virtual std::int64_t wait(std::int64_t ms) = 0;
+    // Where the app's clock stands, in milliseconds, for the cap on its total; a target
+    // whose clock follows real time never comes near it.
+    [[nodiscard]] virtual std::int64_t clockMs() const { return 0; }
     virtual void quit() = 0;
     // The commands that only the drive mode offers; a target that does not offer them
     // is never given them (its reader refuses them first).

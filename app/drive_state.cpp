@@ -1,9 +1,12 @@
 #include "drive_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <variant>
 
+#include "storage/atomic_file.h"
+#include "storage/directory_storage.h"
 #include "storage/progress_files.h"
 
 namespace su {
@@ -107,12 +110,30 @@ json storeValuesJson(const std::map<std::string, StoreValue>& values)
     return out;
 }
 
-json ownedFilesJson(const StorageDir& storage)
+json ownedFilesJson(const std::filesystem::path& dataDir)
 {
+    // What is on the disk, read past the storage's memory of writes that failed: a write
+    // kept for the run only is not a file.
     json out = json::object();
     for (const auto& name : ProgressFiles::ownedFileNames()) {
-        if (auto content = storage.read(name)) {
-            out[name] = *content;
+        if (ReadResult r = readSmallFile(dataDir / name); r.status == ReadStatus::ok) {
+            out[name] = std::move(r.bytes);
+        }
+    }
+    return out;
+}
+
+json unsavedFilesJson(const StorageDir& storage)
+{
+    json out = json::object();
+    const auto* directory = dynamic_cast<const DirectoryStorage*>(&storage);
+    if (directory == nullptr) {
+        return out;
+    }
+    const auto owned = ProgressFiles::ownedFileNames();
+    for (const auto& [name, content] : directory->unsaved()) {
+        if (std::find(owned.begin(), owned.end(), name) != owned.end()) {
+            out[name] = content ? json(*content) : json(nullptr);
         }
     }
     return out;

@@ -54,6 +54,9 @@ void HeadlessSession::restart()
     gestures.swipe.clear();
     gestures.setGestureMode(false);
     app.reset();
+    // The new run registers its fonts and makes its sounds afresh.
+    text.fonts.clear();
+    audio.newRun();
     launch();
 }
 

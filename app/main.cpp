@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "backends/sdl/sdl_text.h"
 #include "content/course_content.h"
 #include "data_location.h"
 #include "drive.h"
@@ -57,9 +58,7 @@ std::string checkSeed(const std::string& text)
     return {};
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish.",
                  "spanish-unit1"};
@@ -154,7 +153,7 @@ int main(int argc, char** argv)
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
     const auto content = su::loadCourseContent(*contentDir, error);
-    if (!content) {
+    if (!content || !su::courseFontsOpen(*content, error)) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
@@ -166,4 +165,18 @@ int main(int argc, char** argv)
     }
     su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame};
     return su::runWindowSession(*content, options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever the start-up path meets that it did not expect (a file system that fails in
+    // a way no check foresaw) ends with a message and the content's exit code, not abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        su::errorLog(std::string("cannot start: ") + e.what());
+        return kNoContentExitCode;
+    }
 }

@@ -11,7 +11,12 @@ namespace su {
 std::string desktopStoreAddress(const std::string& marketUrl,
                                 const std::function<bool()>& hasMarketHandler);
 
-// Whether the desktop names a handler for market:// addresses (xdg-mime, run once).
+// Asks the desktop, once and in the background, whether it names a handler for market://
+// addresses (xdg-mime can be slow; the event thread must not wait for it).
+void startMarketHandlerLookup();
+
+// The answer of that look-up, started here if it was not yet; waits a fifth of a second
+// at most, and says no while the look-up has not answered.
 bool desktopHasMarketHandler();
 
 } // namespace su

@@ -15,6 +15,7 @@
 #include "shell/course_timeline.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
+#include "storage/instance_lock.h"
 
 namespace su {
 
@@ -26,6 +27,13 @@ constexpr int kLinkNoticeMs = 5000;
 
 int runWindowSession(const CourseContent& content, const WindowOptions& options)
 {
+    const DataDirLock lock(options.dataDir);
+    if (lock.state() == DataDirLock::State::heldByOther) {
+        errorLog("Spanish Unit 1 is already open on " + options.dataDir.string() +
+                 "; this copy closes so that the two do not undo each other's progress");
+        showAlreadyOpenNotice();
+        return 0;
+    }
     Scheduler scheduler;
     scheduler.setAlwaysDisplayFrames(false);
     // Sounds are decoded when a screen first asks for them, not here: the content loader
@@ -40,6 +48,7 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     SdlUrlOpener links;
 #else
     XdgLinkOpener links;
+    startMarketHandlerLookup();
     links.setMarketRewrite(
         [](const std::string& url) { return desktopStoreAddress(url, desktopHasMarketHandler); });
 #endif

@@ -75,7 +75,8 @@ AppProcess::AppProcess(const ProcessOptions& options)
 {
     // A child that dies while its input is being written must not take the test with it.
     ::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> argv{SU_APP_BINARY};
+    std::vector<std::string> argv{options.program.empty() ? std::string(SU_APP_BINARY)
+                                                          : options.program.string()};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<std::string> env = childEnvironment(options);
     auto argvPtrs = pointers(argv);

@@ -2,14 +2,20 @@
 // DriveSession, as an automated tester or an accessibility tool would send it.
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "app_process.h"
 #include "content/catalogue.h"
 #include "course_fixture.h"
 #include "drive.h"
+#include "drive_command.h"
 
 namespace su::test {
 namespace {
@@ -17,8 +23,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 const std::vector<std::string> kStateMembers = {
-    "ok",    "time",         "fps",   "frame",  "label", "exited",      "stage",        "fields",
-    "store", "storeFlushed", "files", "sounds", "links", "keyHandlers", "stageHandlers"};
+    "ok",     "time",   "fps",         "frame",        "label", "exited",
+    "stage",  "fields", "store",       "storeFlushed", "files", "unsaved",
+    "sounds", "links",  "keyHandlers", "stageHandlers"};
 
 const std::vector<std::string> kFieldNames = {
     "splashFlag",         "partSelected",      "l1StatStr",    "l2StatStr",    "l3StatStr",
@@ -208,7 +215,7 @@ TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
         for (const auto& name : kFieldNames) {
             EXPECT_TRUE(s["fields"].contains(name)) << name;
         }
-        for (const char* member : {"store", "storeFlushed", "files"}) {
+        for (const char* member : {"store", "storeFlushed", "files", "unsaved"}) {
             EXPECT_TRUE(s[member].is_object()) << member;
         }
         EXPECT_TRUE(s["sounds"].is_array());
@@ -461,6 +468,95 @@ TEST_F(DriveProtocol, ScreenshotWritesAPngOfTheStage)
     EXPECT_EQ(bad.value("ok", true), false);
     EXPECT_NE(bad.value("error", "").find("screenshot"), std::string::npos);
     EXPECT_EQ(state(), before);
+}
+
+} // namespace
+} // namespace su::test
+
+namespace su::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(DriveProtocol, HostileDriveLinesAreRefusedAndTheSessionGoesOn)
+{
+    // The clock's total is capped: waits each within range cannot add up past it.
+    json answer;
+    int refusedAt = 0;
+    for (int i = 1; i <= 2000 && refusedAt == 0; ++i) {
+        answer = send("wait " + std::to_string(kMaxWaitMs));
+        if (answer["ok"] == false) {
+            refusedAt = i;
+        }
+    }
+    ASSERT_NE(refusedAt, 0) << "every wait was carried out";
+    EXPECT_NE(answer["error"].get<std::string>().find("clock"), std::string::npos) << answer;
+    const json before = state();
+    EXPECT_LE(before["time"].get<std::int64_t>(), kMaxClockMs);
+    EXPECT_EQ(send("wait 0")["ok"], true) << "the session goes on";
+
+    // Screenshot targets that are not regular files or cannot be written all fail, and
+    // none of them blocks.
+    TempDir scratch;
+    const auto fifo = scratch.path() / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& target : std::vector<std::string>{
+             "/dev/full", "/proc/version", fifo.string(), scratch.path().string()}) {
+        SCOPED_TRACE(target);
+        const json shot = send("screenshot " + target);
+        EXPECT_EQ(shot["ok"], false) << shot;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator{}), 1)
+        << "no temporary file is left behind";
+}
+
+TEST_F(DriveProtocol, ALineOverTheLimitIsRefusedWithoutEchoAndTheNextIsRead)
+{
+    std::stringstream in;
+    in << "state\n" << std::string(kMaxDriveLineBytes + 10, 'x') << "\nwait 5\nquit\n";
+    std::stringstream out;
+    EXPECT_EQ(runDrive(session(), in, out), 0);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(json::parse(lines[1])["ok"], false);
+    EXPECT_LT(lines[1].size(), 200U) << "the line is not echoed back";
+    EXPECT_EQ(json::parse(lines[2])["time"], 5);
+}
+
+TEST_F(DriveProtocol, RestartsHoldNoMoreThanOneRun)
+{
+    send("tap startButton");
+    send("wait 900");
+    send("restart");
+    const std::size_t fonts = session().text.fonts.size();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(send("restart")["ok"], true);
+    }
+    EXPECT_EQ(session().text.fonts.size(), fonts);
+    EXPECT_TRUE(session().audio.allPlays().empty()) << "the old run's plays are kept";
+}
+
+} // namespace
+} // namespace su::test
+
+namespace su::test {
+namespace {
+
+TEST(DriveScreenshot, AWriteCutShortAnswersFalseAndLeavesNoFile)
+{
+    TempDir data;
+    TempDir shots;
+    const auto target = shots.path() / "menu.png";
+    ProcessOptions options;
+    options.fileSizeLimit = 4096; // far less than the stage's picture
+    const ProcessResult run =
+        runDrive(data.path().string(), {"screenshot " + target.string()}, options);
+    ASSERT_EQ(run.lines.size(), 2U) << run.err;
+    EXPECT_EQ(json::parse(run.lines[0])["ok"], false) << run.lines[0];
+    EXPECT_TRUE(fs::is_empty(shots.path())) << "neither the picture nor its temporary is left";
 }
 
 } // namespace

@@ -257,9 +257,7 @@ TEST_F(HostileFiles, DamagedStoreIsSetAsideWholeAndTheMenuStartsFresh)
     const std::string cases[] = {
         "{\"lessonSelected\": 3, \"E1Ri",
         bytes("\x00\x7f\xff{\x01", 5),
-        "{\"lessonSelected\": 3, \"name\": \"\xff\xfe\"}",
-        "{\"lessonSelected\": 1e400}",
-        "{\"lessonSelected\": 3, \"pad\": \"" + kPastTheLimit + "\"}",
+        "{\"lessonSelected\": 3, \"pad\": \"" + std::string(kMaxStoreFileBytes, ' ') + "\"}",
         "{\"lessonSelected\": 3}\n{\"lessonSelected\": 4}",
     };
     int setAside = 0;
@@ -281,6 +279,74 @@ TEST_F(HostileFiles, DamagedStoreIsSetAsideWholeAndTheMenuStartsFresh)
     tap("part4.part4Button");
     relaunchQuietly();
     EXPECT_EQ(course().run().selectedLesson, 4);
+}
+
+TEST_F(HostileFiles, AStoreValueThatCannotBeReadCostsOnlyItsOwnKey)
+{
+    struct Case {
+        std::string text;
+        int tile;
+        const char* droppedKey;
+    };
+    const Case cases[] = {
+        {"{\"lessonSelected\": 3, \"name\": \"\xff\xfe\"}", 3, "name"},
+        {"{\"lessonSelected\": 1e400, \"firstName\": \"Ana\"}", 1, "lessonSelected"},
+        {"{\"firstName\": \"Ana\", \"\xff\": 1, \"lessonSelected\": 4}", 4, "\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.droppedKey);
+        writeFile(kStoreFile, c.text);
+        const std::string err = relaunchQuietly();
+        ASSERT_EQ(frame(), 2);
+        EXPECT_EQ(course().run().selectedLesson, c.tile);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.droppedKey), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(pathOf(kStoreFile + ".broken-1"))) << "the store was set aside";
+        expectStateReadable();
+        // The next save keeps the keys that could be read and leaves out the other.
+        tap("part2.part2Button");
+        const auto decoded = decodeStoreValues(onDisk(kStoreFile).value_or(""));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->at("lessonSelected"), StoreValue(2.0));
+        if (std::string(c.droppedKey) != "lessonSelected") {
+            EXPECT_EQ(decoded->count(c.droppedKey), 0U);
+        }
+        if (c.text.find("firstName") != std::string::npos) {
+            EXPECT_EQ(decoded->at("firstName"), StoreValue(std::string("Ana")));
+        }
+    }
+}
+
+TEST_F(HostileFiles, AStoreThatLoadsCanBeSavedAgain)
+{
+    // Just under the app's other files' limit, written compactly: the app's own spelling
+    // of it is longer.
+    std::string text = "{\"lessonSelected\":3";
+    for (int i = 0; text.size() < kMaxStoredFileBytes - 32; ++i) {
+        text += ",\"k" + std::to_string(i) + "\":1";
+    }
+    text += "}";
+    writeFile(kStoreFile, text);
+    EXPECT_EQ(relaunchQuietly(), "");
+    EXPECT_EQ(course().run().selectedLesson, 3);
+    tap("part2.part2Button");
+    const auto decoded = decodeStoreValues(onDisk(kStoreFile).value_or(""));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->at("lessonSelected"), StoreValue(2.0));
+    EXPECT_GT(onDisk(kStoreFile)->size(), kMaxStoredFileBytes);
+}
+
+TEST_F(HostileFiles, AStoreThatIsNotAFileIsNeverReplaced)
+{
+    fs::create_directory(pathOf(kStoreFile));
+    const std::string err = relaunchQuietly();
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    ::testing::internal::CaptureStderr();
+    tap("part2.part2Button");
+    const std::string saving = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(saving.begin(), saving.end(), '\n'), 1) << saving;
+    EXPECT_TRUE(fs::is_directory(pathOf(kStoreFile)));
+    EXPECT_EQ(course().run().selectedLesson, 2) << "the choice holds for the run";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app_process.h"
+#include "storage/instance_lock.h"
 #include "test_files.h"
 
 namespace su::test {
@@ -16,10 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The progress in a data folder; the window's lock on the folder is not progress.
 std::map<std::string, std::string> filesIn(const fs::path& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename() == DataDirLock::kFileName) {
+            continue;
+        }
         files[entry.path().filename().string()] = fileBytes(entry.path());
     }
     return files;

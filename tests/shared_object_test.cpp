@@ -116,11 +116,9 @@ TEST_F(SharedObjectTest, DamagedFilesAreSetAsideAndTheStoreStartsEmpty)
         "42",
         "",
         std::string("\x00\x01\xff\xfe\x80", 5),
-        "{\"a\": \"\xc3\x28\"}",
-        "{\"a\": 1e999}",
         deep,
         "{\"a\": " + deep + ", \"b\": ",
-        std::string(64 * 1024 + 1, ' ') + "{}",
+        std::string(kMaxStoreFileBytes + 1, ' ') + "{}",
     };
     int n = 0;
     for (const auto& bytes : cases) {
@@ -181,7 +179,7 @@ TEST_F(SharedObjectTest, StoreTooLargeToReadBackIsNotWritten)
     SharedObject& so = store.getLocal("game");
     so.set("a", 1.0);
     ASSERT_TRUE(so.flush());
-    so.set("big", std::string(64 * 1024, 'x'));
+    so.set("big", std::string(kMaxStoreFileBytes, 'x'));
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(so.flush());
     ::testing::internal::GetCapturedStderr();

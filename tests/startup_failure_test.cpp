@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app_process.h"
@@ -164,6 +165,146 @@ TEST(StartUpFailure, MissingOrUnreadableAssetStopsTheAppNamingTheFile)
     }
 }
 
+// A WAV file's bytes: its header as given and `actualBytes` of silence after it.
+std::string wavBytes(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                     std::uint16_t bits, std::uint32_t declaredBytes, std::size_t actualBytes)
+{
+    std::string w;
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            w.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        w.push_back(static_cast<char>(v & 0xFF));
+        w.push_back(static_cast<char>(v >> 8));
+    };
+    const auto block = static_cast<std::uint16_t>(channels * bits / 8);
+    w += "RIFF";
+    u32(36 + declaredBytes);
+    w += "WAVEfmt ";
+    u32(16);
+    u16(tag);
+    u16(channels);
+    u32(rate);
+    u32(rate * block);
+    u16(block);
+    u16(bits);
+    w += "data";
+    u32(declaredBytes);
+    w.append(actualBytes, '\0');
+    return w;
+}
+
+TEST(StartUpFailure, HostileContentFilesStopTheStartNamingTheFile)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const ContentMirror&, const fs::path&)> spoil;
+    };
+    const auto bytes = [](std::string b) {
+        return [b](const ContentMirror&, const fs::path& f) {
+            fs::remove(f);
+            std::ofstream(f, std::ios::binary) << b;
+        };
+    };
+    const auto linkTo = [](const char* target) {
+        return [target](const ContentMirror&, const fs::path& f) {
+            fs::remove(f);
+            fs::create_symlink(target, f);
+        };
+    };
+    const auto fifo = [](const ContentMirror&, const fs::path& f) {
+        fs::remove(f);
+        ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+    };
+    const auto huge = [](const ContentMirror&, const fs::path& f) {
+        std::ifstream in(fs::path(SU_SOURCE_CONTENT_DIR) / "course.json", std::ios::binary);
+        const std::string course(std::istreambuf_iterator<char>(in), {});
+        fs::remove(f);
+        std::ofstream out(f, std::ios::binary);
+        out << course << std::string(8 * 1024 * 1024, ' ');
+    };
+    std::ifstream font(fs::path(SU_SOURCE_CONTENT_DIR) / "fonts/DejaVuSans.ttf", std::ios::binary);
+    std::string fontHead(12, '\0');
+    font.read(fontHead.data(), 12);
+    const Case cases[] = {
+        {"a sound at 1 Hz", "sounds/hola.wav", bytes(wavBytes(1, 1, 1, 16, 2000, 2000))},
+        {"a sound of six channels", "sounds/hola.wav",
+         bytes(wavBytes(1, 6, 22050, 16, 1200, 1200))},
+        {"a sound that claims more data than it holds", "sounds/adios.wav",
+         bytes(wavBytes(1, 1, 22050, 16, 40'000'000, 4000))},
+        {"a sound of twenty seconds", "sounds/adios.wav",
+         bytes(wavBytes(1, 1, 8000, 16, 320'000, 320'000))},
+        {"a compressed sound", "sounds/right.wav", bytes(wavBytes(2, 1, 22050, 4, 1000, 1000))},
+        {"a sound that is a pipe", "sounds/hola.wav", fifo},
+        {"a layout that is a pipe", "layout/menu.json", fifo},
+        {"the asset list that is a link to a device", "assets.json", linkTo("/dev/zero")},
+        {"a picture that is a link to a device", "pictures/star.svg", linkTo("/dev/zero")},
+        {"the glossary that is huge", "glossary.json", huge},
+        {"a font with garbage after its first bytes", "fonts/DejaVuSans.ttf",
+         bytes(fontHead + std::string(4096, '\x5a'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentMirror content;
+        c.spoil(content, content.path(c.file));
+        expectStopsNaming(content, content.path(c.file));
+    }
+}
+
+// The program installed beside a content folder that is there but cannot be looked into.
+TEST(StartUpFailure, InstalledContentThatCannotBeReadStopsTheStart)
+{
+    struct Case {
+        const char* what;
+        bool asOrdinaryUser;
+        std::function<void(const fs::path&)> spoil;
+    };
+    const Case cases[] = {
+        {"a symlink loop", false,
+         [](const fs::path& dir) { fs::create_symlink(dir.filename(), dir); }},
+        {"a folder no one may read", true,
+         [](const fs::path& dir) {
+             fs::create_directories(dir);
+             std::ofstream(dir / "course.json") << "{}";
+             fs::permissions(dir, fs::perms::none);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessOptions options;
+        if (c.asOrdinaryUser) {
+            if (const std::string why = runAsOrdinaryUser(options); !why.empty()) {
+                std::cout << "[ startup ] skipping \"" << c.what << "\": " << why << "\n";
+                continue;
+            }
+        }
+        TempDir prefix;
+        TempDir data;
+        fs::permissions(prefix.path(), fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+        fs::create_directories(prefix.path() / "bin");
+        fs::create_directories(prefix.path() / "share");
+        fs::copy_file(SU_APP_BINARY, prefix.path() / "bin" / "spanish-unit1");
+        const fs::path installed = prefix.path() / "share" / "spanish-unit1";
+        c.spoil(installed);
+        if (options.uid) {
+            ASSERT_EQ(::chown(data.path().c_str(), *options.uid, *options.gid), 0);
+        }
+        options.program = prefix.path() / "bin" / "spanish-unit1";
+        options.args = {"--drive", "--data-dir", data.path().string()};
+        options.unsetEnv = {"SPANISH_UNIT1_CONTENT"};
+        const ProcessResult run = runApp(options, "quit\n");
+        std::error_code ignored; // a loop has no permissions to give back
+        fs::permissions(installed, fs::perms::owner_all, ignored);
+        EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
+        EXPECT_EQ(linesWith(run.err, installed.string()), 1U) << run.err;
+    }
+}
+
 TEST(StartUpFailure, AFontTheContentLeavesOutIsTakenFromTheSystem)
 {
     // An installed copy ships no fonts: the system's DejaVu serves, wherever the system
@@ -263,10 +404,9 @@ TEST(StartUpFailure, NoDisplaySaysSoAndPointsToDrive)
 TEST(StartUpFailure, DamagedAssetsFoundLaterAreReportedOnceAndTheAppGoesOn)
 {
     ContentMirror content;
-    // Each passes the check at start by its first bytes and fails only when decoded.
+    // It passes the check at start by its first bytes and fails only when decoded.
     content.replace("pictures/splash.svg", "<svg this is not a picture");
     TempDir data;
-    TempDir scriptDir;
 
     // The first frame shows the splash. The system's SVG decoder keeps 16 bytes of every
     // picture it fails to decode until the process ends; that is not the app's to free.
@@ -278,18 +418,11 @@ TEST(StartUpFailure, DamagedAssetsFoundLaterAreReportedOnceAndTheAppGoesOn)
     EXPECT_EQ(first.exitCode(), 0) << first.err;
     EXPECT_EQ(linesWith(first.err, "splash"), 1U) << first.err;
 
-    // Two wrong answers play the wrong chime twice.
+    // A sound whose header is damaged no longer waits for its first play: its whole header
+    // is read at start, which stops there naming it.
     content.restore("pictures/splash.svg");
     content.replace("sounds/wrong.wav", std::string("RIFF\x04\x00\x00\x00junk", 12));
-    const fs::path script = scriptDir.path() / "lesson.txt";
-    std::ofstream(script) << "tap startButton\ntap infoMessage1.msgBackLayer\n"
-                             "tap nextButton\ntap nextButton\ntap nextButton\ntap nextToButton\n"
-                             "tap answer2Button\ntap answer3Button\nquit\n";
-    ProcessOptions options = withContent(content, data.path(), {});
-    setEnv(options, "SPANISH_UNIT1_SCRIPT", script.string());
-    const ProcessResult lesson = runApp(options);
-    EXPECT_EQ(lesson.exitCode(), 0) << lesson.err;
-    EXPECT_EQ(linesWith(lesson.err, "sound wrong"), 1U) << lesson.err;
+    expectStopsNaming(content, content.path("sounds/wrong.wav"));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include "app_process.h"
 #include "content/catalogue.h"
+#include "course/frames.h"
 #include "storage/progress_files.h"
 
 namespace su::test {
@@ -120,7 +121,9 @@ void expectLessonSurvives(const fs::path& dataDir, const ProcessOptions& options
     EXPECT_EQ(textAt(menu, "part1.wrongResumeStat"), "0");
     EXPECT_EQ(textAt(menu, "part1.skipResumeStat"), "4");
     EXPECT_TRUE(shownAt(menu, "part1.starLvl2"));
-    EXPECT_EQ(menu["files"]["dataqvt-001-l1.txt"], "8|0|4");
+    // It is reported as unsaved beside the files, never as one of them.
+    EXPECT_EQ(menu["unsaved"]["dataqvt-001-l1.txt"], "8|0|4");
+    EXPECT_FALSE(menu["files"].contains("dataqvt-001-l1.txt")) << menu["files"];
     if (lesson2Stored) {
         EXPECT_EQ(textAt(menu, "part2.rightResumeStat"), "3");
         EXPECT_TRUE(shownAt(menu, "part2.starLvl2"));
@@ -129,7 +132,8 @@ void expectLessonSurvives(const fs::path& dataDir, const ProcessOptions& options
     const json& again = states[2];
     EXPECT_EQ(again["frame"], baseFrame(1));
     EXPECT_FALSE(shownAt(again, "infoMessage1"));
-    EXPECT_EQ(again["files"]["dataqvt-001-setting-HideInfo1.txt"], "1");
+    EXPECT_EQ(again["unsaved"]["dataqvt-001-setting-HideInfo1.txt"], "1");
+    EXPECT_FALSE(again["files"].contains("dataqvt-001-setting-HideInfo1.txt"));
 
     // Some thirty writes failed; the learner reads one line per kind of failure.
     const auto lines = nonEmptyLines(run.err);
@@ -224,6 +228,29 @@ TEST_F(StorageFailure, DirectoryTheLearnerMayNotWrite)
     expectLessonSurvives(dataDir_, options, "Permission denied", true);
     fs::permissions(dataDir_, fs::perms::owner_all);
     EXPECT_EQ(fileBytes(dataDir_ / ProgressFiles::scoreFileName("l2")), kLesson2Score);
+}
+
+TEST_F(StorageFailure, AStoreTheLearnerMayNotReadIsNeverWrittenOver)
+{
+    ProcessOptions options;
+    if (const std::string why = runAsOrdinaryUser(options); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    // The folder is the learner's to write; only the store file cannot be read.
+    const fs::path store = dataDir_ / (std::string(kStoreName) + ".store.json");
+    const std::string kept = "{\n  \"lessonSelected\": 4\n}\n";
+    fs::create_directories(dataDir_);
+    std::ofstream(store) << kept;
+    ASSERT_EQ(::chown(dataDir_.c_str(), *options.uid, *options.gid), 0);
+    ASSERT_EQ(::chown(store.c_str(), *options.uid, *options.gid), 0);
+    fs::permissions(store, fs::perms::none);
+    const ProcessResult run =
+        runDrive(dataDir_.string(), {"tap part2.part2Button", "state"}, options);
+    ASSERT_EQ(run.lines.size(), 3U) << run.err;
+    EXPECT_EQ(json::parse(run.lines[1])["store"]["lessonSelected"], 2) << "the choice holds";
+    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+    fs::permissions(store, fs::perms::owner_read);
+    EXPECT_EQ(fileBytes(store), kept) << "the unreadable store was written over";
 }
 
 TEST_F(StorageFailure, ReadOnlyFilesystem)

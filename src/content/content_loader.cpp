@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -10,6 +8,8 @@
 
 #include "content/course_content.h"
 #include "content/layout_reader.h"
+#include "content/wav_header.h"
+#include "storage/atomic_file.h"
 
 namespace su {
 
@@ -17,16 +17,21 @@ using nlohmann::json;
 
 namespace {
 
+// The content's files are read as carefully as the learner's progress: regular files of a
+// bounded size only, so that a pipe, a device or a huge file in the content folder stops
+// the start with a message instead of hanging it or filling the memory.
+constexpr std::size_t kMaxJsonBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxPictureOrFontBytes = 32 * 1024 * 1024;
+constexpr std::size_t kSignatureBytes = 64;
+
 json readJsonFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path.string() + ": cannot be opened");
+    const ReadResult file = readSmallFile(path, kMaxJsonBytes);
+    if (file.status != ReadStatus::ok) {
+        throw std::runtime_error(path.string() + ": " + readFailure(file, kMaxJsonBytes));
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
     try {
-        return json::parse(buffer.str());
+        return json::parse(file.bytes);
     } catch (const json::exception& e) {
         throw std::runtime_error(path.string() + ": " + e.what());
     }
@@ -188,26 +193,37 @@ std::vector<std::string> readGlossarySounds(const json& glossary, const LessonCa
     return out;
 }
 
-// An asset must be there, readable and of its kind; it is decoded when first drawn or
-// played, so the start stays quick.
+// An asset must be there, a regular file of a sensible size and of its kind; it is
+// decoded when first drawn or played, so the start stays quick.
 void checkAsset(const std::string& file, const std::vector<std::string>& signatures,
                 const char* kind)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(std::filesystem::exists(file) ? "cannot be read" : "missing");
+    const ReadResult head = readFileHead(file, kMaxPictureOrFontBytes, kSignatureBytes);
+    if (head.status != ReadStatus::ok) {
+        throw std::runtime_error(readFailure(head, kMaxPictureOrFontBytes));
     }
-    std::string head(64, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    const auto start = head.find_first_not_of(" \t\r\n");
+    const auto start = head.bytes.find_first_not_of(" \t\r\n");
     for (const auto& sig : signatures) {
-        if (head.compare(0, sig.size(), sig) == 0 ||
-            (start != std::string::npos && head.compare(start, sig.size(), sig) == 0)) {
+        if (head.bytes.compare(0, sig.size(), sig) == 0 ||
+            (start != std::string::npos && head.bytes.compare(start, sig.size(), sig) == 0)) {
             return;
         }
     }
     throw std::runtime_error(std::string("is not ") + kind);
+}
+
+// A sound's header is read in full: a sound the mixer could not play, or one that would
+// decode to far more than a phrase, stops the start instead of failing at its first play.
+void checkSound(const std::string& file)
+{
+    const ReadResult head = readFileHead(file, kMaxSoundFileBytes, kWavHeaderSearchBytes);
+    if (head.status != ReadStatus::ok) {
+        throw std::runtime_error(readFailure(head, kMaxSoundFileBytes));
+    }
+    std::string why;
+    if (!parseWavHeader(head.bytes, head.size, why)) {
+        throw std::runtime_error(why);
+    }
 }
 
 InstanceSpec* findSpec(std::vector<InstanceSpec>& placements, const std::string& name)
@@ -332,7 +348,7 @@ void checkAssetFiles(const CourseContent& out, std::filesystem::path& current)
 {
     for (const auto& file : out.soundFiles) {
         current = file;
-        checkAsset(file, {"RIFF"}, "a WAV sound");
+        checkSound(file);
     }
     for (const auto& file : out.pictureFiles) {
         current = file;

@@ -151,7 +151,9 @@ bool Scheduler::framesNeeded() const
 
 TimeUs Scheduler::frameTime(std::uint64_t index) const
 {
-    return frameOrigin_ + static_cast<TimeUs>(index) * 1000000 / fps_;
+    // Split so that a clock far on cannot overflow on the way: whole seconds, then the rest.
+    const auto fps = static_cast<std::uint64_t>(fps_);
+    return frameOrigin_ + static_cast<TimeUs>(index / fps * 1000000 + index % fps * 1000000 / fps);
 }
 
 std::optional<TimeUs> Scheduler::nextFrameDue() const
@@ -252,8 +254,9 @@ void Scheduler::runUntil(TimeUs t)
             // one. A frame due together with the timer still comes after it.
             const TimeUs bound = timer != nullptr ? std::min(timer->due_, t + 1) : t + 1;
             const std::uint64_t before = frameIndex_;
-            auto index = static_cast<std::uint64_t>(
-                std::max<TimeUs>((bound - frameOrigin_) * fps_ / 1000000, 0));
+            const TimeUs since = std::max<TimeUs>(bound - frameOrigin_, 0);
+            auto index = static_cast<std::uint64_t>(since / 1000000 * fps_ +
+                                                    since % 1000000 * fps_ / 1000000);
             while (frameTime(index) < bound) {
                 ++index;
             }

@@ -1,5 +1,6 @@
 #include "storage/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -84,7 +85,10 @@ int closeKeepingErrno(int fd)
 
 } // namespace
 
-ReadResult readSmallFile(const std::filesystem::path& file, std::size_t limit)
+namespace {
+
+// Reads up to `readBytes` of a regular file no larger than `limit`.
+ReadResult readBounded(const std::filesystem::path& file, std::size_t limit, std::size_t readBytes)
 {
     ReadResult result;
     // Non-blocking, so that a pipe put where a file should be cannot hang the app.
@@ -111,8 +115,12 @@ ReadResult readSmallFile(const std::filesystem::path& file, std::size_t limit)
         result.status = ReadStatus::tooLarge;
         return result;
     }
+    result.size = static_cast<std::uint64_t>(st.st_size);
     // The file may grow while it is read, so the limit is checked on what arrives too.
-    std::string bytes(limit + 1, '\0');
+    const bool whole = readBytes > limit;
+    std::string bytes(
+        whole ? limit + 1 : std::min<std::size_t>(static_cast<std::size_t>(st.st_size), readBytes),
+        '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -130,14 +138,43 @@ ReadResult readSmallFile(const std::filesystem::path& file, std::size_t limit)
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (got > limit) {
+    if (whole && got > limit) {
         result.status = ReadStatus::tooLarge;
         return result;
     }
-    bytes.resize(got);
+    bytes.resize(std::min(got, readBytes));
     result.status = ReadStatus::ok;
     result.bytes = std::move(bytes);
     return result;
+}
+
+} // namespace
+
+ReadResult readSmallFile(const std::filesystem::path& file, std::size_t limit)
+{
+    return readBounded(file, limit, limit + 1);
+}
+
+ReadResult readFileHead(const std::filesystem::path& file, std::size_t limit, std::size_t headBytes)
+{
+    return readBounded(file, limit, std::min(headBytes, limit));
+}
+
+std::string readFailure(const ReadResult& result, std::size_t limit)
+{
+    switch (result.status) {
+    case ReadStatus::ok:
+        return "was read";
+    case ReadStatus::absent:
+        return "missing";
+    case ReadStatus::notRegular:
+        return "is not a regular file";
+    case ReadStatus::tooLarge:
+        return "is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB";
+    case ReadStatus::unreadable:
+        break;
+    }
+    return "cannot be read (" + errorText(result.error) + ")";
 }
 
 WriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view content)

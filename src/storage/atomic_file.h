@@ -6,6 +6,7 @@
 // device put in its place should not stall it.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -22,11 +23,20 @@ enum class ReadStatus { ok, absent, notRegular, tooLarge, unreadable };
 struct ReadResult {
     ReadStatus status = ReadStatus::absent;
     std::string bytes;
-    int error = 0; // errno, when unreadable
+    int error = 0;          // errno, when unreadable
+    std::uint64_t size = 0; // of the whole file, when it is a regular file
 };
 
 ReadResult readSmallFile(const std::filesystem::path& file,
                          std::size_t limit = kMaxStoredFileBytes);
+
+// The first `headBytes` of a regular file of at most `limit` bytes, opened as carefully as
+// readSmallFile: enough to check what kind of file it is without reading all of it.
+ReadResult readFileHead(const std::filesystem::path& file, std::size_t limit,
+                        std::size_t headBytes);
+
+// Why a read failed, for a message after the file's name ("is not a regular file").
+std::string readFailure(const ReadResult& result, std::size_t limit);
 
 struct WriteResult {
     bool ok = false;

@@ -30,6 +30,12 @@ public:
     [[nodiscard]] std::string pathOf(const std::string& name) const override;
 
     [[nodiscard]] const std::filesystem::path& directory() const { return dir_; }
+    // The writes and deletions of this run that did not reach the disk, by file name; a
+    // deletion has no content.
+    [[nodiscard]] const std::map<std::string, std::optional<std::string>>& unsaved() const
+    {
+        return unsaved_;
+    }
 
 private:
     [[nodiscard]] bool writeNow(const std::string& name, const std::string& content);

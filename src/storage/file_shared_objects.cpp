@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +18,7 @@ class TopLevelValues : public nlohmann::json_sax<json> {
 public:
     std::map<std::string, StoreValue> values;
 
-    bool null() override { return scalar(std::nullopt); }
+    bool null() override { return nothing(); }
     bool boolean(bool val) override { return scalar(StoreValue{val}); }
     bool number_integer(number_integer_t val) override
     {
@@ -32,7 +33,7 @@ public:
         return scalar(StoreValue{static_cast<double>(val)});
     }
     bool string(string_t& val) override { return scalar(StoreValue{std::move(val)}); }
-    bool binary(binary_t& /*val*/) override { return scalar(std::nullopt); }
+    bool binary(binary_t& /*val*/) override { return nothing(); }
     bool start_object(std::size_t /*elements*/) override { return open(); }
     bool key(string_t& val) override
     {
@@ -53,16 +54,18 @@ public:
 private:
     // A scalar at the top means the file is not an object of values; one inside a nested
     // array or object is of no use to a store and is skipped.
-    bool scalar(std::optional<StoreValue> v)
+    bool scalar(StoreValue v)
     {
         if (depth_ == 0) {
             return false;
         }
-        if (depth_ == 1 && v) {
-            values[key_] = std::move(*v);
+        if (depth_ == 1) {
+            values.insert_or_assign(key_, std::move(v));
         }
         return true;
     }
+    // A value a store cannot hold (null, binary): skipped, but never the whole file.
+    [[nodiscard]] bool nothing() const { return depth_ != 0; }
     bool open()
     {
         ++depth_;
@@ -136,13 +139,119 @@ std::string encodeStoreValues(const std::map<std::string, StoreValue>& values)
     return out;
 }
 
-std::optional<std::map<std::string, StoreValue>> decodeStoreValues(const std::string& text)
+namespace {
+
+// Finds where the string that opens at `at` ends (just past its closing quote); npos when
+// it does not end.
+std::size_t stringEnd(const std::string& text, std::size_t at)
 {
-    TopLevelValues sax;
-    if (!json::sax_parse(text, &sax)) {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+std::size_t skipSpace(const std::string& text, std::size_t at)
+{
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+        ++at;
+    }
+    return at;
+}
+
+// Where the value that starts at `at` ends: at the comma or brace that follows it at the
+// top level; npos when the text ends first.
+std::size_t valueEnd(const std::string& text, std::size_t at)
+{
+    std::size_t depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            i = stringEnd(text, i);
+            if (i == std::string::npos) {
+                return i;
+            }
+            --i;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) {
+                return i;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+std::optional<std::map<std::string, StoreValue>>
+decodeStoreValues(const std::string& text, std::vector<std::string>* dropped)
+{
+    // The object is split into its keys and values first, and each is read on its own, so
+    // that one value that cannot be read (a stray byte that is not UTF-8, a number beyond
+    // any double) costs only its own key.
+    std::map<std::string, StoreValue> values;
+    std::size_t at = skipSpace(text, 0);
+    if (at >= text.size() || text[at] != '{') {
         return std::nullopt;
     }
-    return std::move(sax.values);
+    at = skipSpace(text, at + 1);
+    if (at < text.size() && text[at] == '}') {
+        return skipSpace(text, at + 1) == text.size() ? std::optional(values) : std::nullopt;
+    }
+    for (;;) {
+        if (at >= text.size() || text[at] != '"') {
+            return std::nullopt;
+        }
+        const std::size_t keyEnd = stringEnd(text, at);
+        if (keyEnd == std::string::npos) {
+            return std::nullopt;
+        }
+        const std::string rawKey = text.substr(at, keyEnd - at);
+        at = skipSpace(text, keyEnd);
+        if (at >= text.size() || text[at] != ':') {
+            return std::nullopt;
+        }
+        const std::size_t start = at + 1;
+        const std::size_t end = valueEnd(text, start);
+        if (end == std::string::npos) {
+            return std::nullopt;
+        }
+        TopLevelValues one;
+        const std::string wrapped = "{\"v\":" + text.substr(start, end - start) + "}";
+        std::string key;
+        bool keyRead = true;
+        try {
+            key = json::parse(rawKey).get<std::string>();
+        } catch (const json::exception&) {
+            keyRead = false;
+        }
+        if (keyRead && json::sax_parse(wrapped, &one)) {
+            if (auto it = one.values.find("v"); it != one.values.end()) {
+                values[key] = std::move(it->second);
+            }
+        } else if (dropped != nullptr) {
+            dropped->push_back(keyRead ? key : rawKey.substr(1, rawKey.size() - 2));
+        }
+        at = end;
+        if (text[at] == '}') {
+            break;
+        }
+        at = skipSpace(text, at + 1);
+    }
+    if (skipSpace(text, at + 1) != text.size()) {
+        return std::nullopt;
+    }
+    return values;
 }
 
 FileSharedObject::FileSharedObject(std::filesystem::path file) : file_(std::move(file))
@@ -154,28 +263,37 @@ FileSharedObject::FileSharedObject(std::filesystem::path file) : file_(std::move
 
 void FileSharedObject::load()
 {
-    ReadResult r = readSmallFile(file_);
+    ReadResult r = readSmallFile(file_, kMaxStoreFileBytes);
     switch (r.status) {
     case ReadStatus::absent:
         return;
     case ReadStatus::notRegular:
+        // What is there is not ours to replace: the run's settings stay in memory.
+        keepOffDisk_ = true;
         printWarning("spanish-unit1: ignoring " + file_.string() +
                      ": it is not a regular file (settings are kept for this run only)");
         return;
     case ReadStatus::unreadable:
+        // It may hold the learner's settings still; writing over it would lose them.
+        keepOffDisk_ = true;
         printWarning("spanish-unit1: cannot read " + file_.string() + ": " + errorText(r.error) +
-                     " (starting with empty settings)");
+                     " (it is left as it is; settings are kept for this run only)");
         return;
     case ReadStatus::tooLarge:
-        setAside("larger than 64 KiB");
+        setAside("larger than " + std::to_string(kMaxStoreFileBytes / 1024) + " KiB");
         return;
     case ReadStatus::ok:
         break;
     }
-    auto decoded = decodeStoreValues(r.bytes);
+    std::vector<std::string> dropped;
+    auto decoded = decodeStoreValues(r.bytes, &dropped);
     if (!decoded) {
-        setAside("not a JSON object");
+        setAside("not a JSON object of settings");
         return;
+    }
+    for (const auto& key : dropped) {
+        printWarning("spanish-unit1: ignoring the setting " + quoted(key) + " in " +
+                     file_.string() + ": its value cannot be read");
     }
     values_ = std::move(*decoded);
     flushed_ = values_;
@@ -224,11 +342,18 @@ bool FileSharedObject::flush()
                                  "file name (settings are kept for this run only)");
         return false;
     }
+    if (keepOffDisk_) {
+        reporter_.report("kept off disk", "spanish-unit1: not saving " + file_.string() +
+                                              ": it could not be read at start (settings are "
+                                              "kept for this run only)");
+        return false;
+    }
     const std::string text = encodeStoreValues(values_);
-    if (text.size() > kMaxStoredFileBytes) {
+    if (text.size() > kMaxStoreFileBytes) {
         reporter_.report("size", "spanish-unit1: cannot save " + file_.string() +
-                                     ": the settings exceed 64 KiB (they are kept for this "
-                                     "run only)");
+                                     ": the settings exceed " +
+                                     std::to_string(kMaxStoreFileBytes / 1024) +
+                                     " KiB (they are kept for this run only)");
         return false;
     }
     std::error_code ec;

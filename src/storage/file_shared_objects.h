@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "storage/atomic_file.h"
@@ -40,6 +41,7 @@ private:
     std::map<std::string, StoreValue> values_;
     std::map<std::string, StoreValue> flushed_;
     OnceReporter reporter_;
+    bool keepOffDisk_ = false; // the file there could not be read: it is never replaced
 };
 
 class FileSharedObjectStore : public SharedObjectStore {
@@ -56,8 +58,15 @@ private:
 };
 
 // The stored form of a store's values, and back. Parsing returns nothing when the text is
-// not a JSON object; values of kinds a store cannot hold are left out.
+// not a JSON object; values of kinds a store cannot hold are left out, and a key whose
+// key or value cannot be read is left out and named in `dropped`.
 std::string encodeStoreValues(const std::map<std::string, StoreValue>& values);
-std::optional<std::map<std::string, StoreValue>> decodeStoreValues(const std::string& text);
+std::optional<std::map<std::string, StoreValue>>
+decodeStoreValues(const std::string& text, std::vector<std::string>* dropped = nullptr);
+
+// A store file may be larger than the app's other small files, and is read up to the same
+// size it may be written at, so that a store that loads can always be saved again, even
+// after its values were respelled in the app's own form.
+inline constexpr std::size_t kMaxStoreFileBytes = 4 * kMaxStoredFileBytes;
 
 } // namespace su

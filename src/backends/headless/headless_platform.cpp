@@ -14,6 +14,9 @@ int RecordingAudio::play(const std::string& assetName)
     SoundPlay p{assetName, scheduler_.nowMs()};
     pending_.push_back(p);
     all_.push_back(p);
+    if (all_.size() > kKeptPlays) {
+        all_.pop_front();
+    }
     return ++channels_;
 }
 

@@ -5,6 +5,7 @@
 // with the window (platform/seeded_random.h); storage is real files, as in the window.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,14 +29,19 @@ public:
     int play(const std::string& assetName) override;
     // The plays since the last call, in order.
     std::vector<SoundPlay> takePlays();
-    [[nodiscard]] const std::vector<SoundPlay>& allPlays() const { return all_; }
+    // The plays of the current run, the latest kKeptPlays of them.
+    [[nodiscard]] const std::deque<SoundPlay>& allPlays() const { return all_; }
+    // A new run of the app begins: the old run's plays are forgotten, apart from those
+    // not yet taken.
+    void newRun() { all_.clear(); }
+    static constexpr std::size_t kKeptPlays = 4096;
     // Known asset names; when empty, every name loads.
     std::vector<std::string> known;
 
 private:
     Scheduler& scheduler_;
     std::vector<SoundPlay> pending_;
-    std::vector<SoundPlay> all_;
+    std::deque<SoundPlay> all_;
     int channels_ = 0;
 };
 

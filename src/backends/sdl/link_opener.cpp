@@ -34,6 +34,17 @@ std::string schemeOf(const std::string& url)
 
 } // namespace
 
+std::vector<char*> spawnArguments(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
 XdgLinkOpener::XdgLinkOpener(std::string program) : program_(std::move(program))
 {
 }
@@ -101,11 +112,7 @@ void wakeWindow()
 
 bool XdgLinkOpener::spawn(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = spawnArguments(argv);
     // The opener must not read the app's input or write into its output: in drive mode
     // those carry the protocol. What it says goes to standard error instead.
     posix_spawn_file_actions_t actions;

@@ -15,6 +15,10 @@
 
 namespace su {
 
+// The argument vector posix_spawn takes, pointing into `argv` (which must outlive it),
+// ended by a null pointer.
+std::vector<char*> spawnArguments(const std::vector<std::string>& argv);
+
 class XdgLinkOpener : public LinkOpener {
 public:
     using Rewrite = std::function<std::string(const std::string&)>;

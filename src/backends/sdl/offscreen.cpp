@@ -4,6 +4,11 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -90,16 +95,81 @@ bool renderStageToSurface(DisplayObject& root, const SdlText& fonts,
     });
 }
 
+namespace {
+
+bool failWith(std::string* error, const std::string& what)
+{
+    if (error != nullptr) {
+        *error = what;
+    }
+    return false;
+}
+
+// Whether the file decodes as a whole picture: a write that ran out of room may leave a
+// file cut short without any step saying so.
+bool decodesBack(const std::filesystem::path& file)
+{
+    SDL_Surface* back = IMG_Load(file.c_str());
+    if (back == nullptr) {
+        return false;
+    }
+    SDL_FreeSurface(back);
+    return true;
+}
+
+} // namespace
+
 bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
                       const std::filesystem::path& contentDir, const std::filesystem::path& out,
                       double scale, std::string* error)
 {
-    return withStageSurface(root, fonts, contentDir, scale, error, [&](SDL_Surface* s) {
-        if (IMG_SavePNG(s, out.c_str()) != 0) {
+    // The picture replaces the target only once it is whole and on the disk, and only a
+    // regular file (or a new name) is replaced: a pipe or a device there is left alone.
+    struct stat st {};
+    if (::stat(out.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            return failWith(error, out.string() + " is not a regular file");
+        }
+    } else if (errno != ENOENT) {
+        return failWith(error, "cannot write " + out.string() + ": " + std::strerror(errno));
+    }
+    const auto parent = out.parent_path().empty() ? std::filesystem::path(".") : out.parent_path();
+    std::string temp = (parent / ("." + out.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return failWith(error, "cannot write " + out.string() + ": " + std::strerror(errno));
+    }
+    ::close(fd);
+    std::string why;
+    bool ok = withStageSurface(root, fonts, contentDir, scale, error, [&](SDL_Surface* s) {
+        if (IMG_SavePNG(s, temp.c_str()) != 0) {
             return fail(error, "cannot write " + out.string());
         }
         return true;
     });
+    if (ok) {
+        const int check = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (check < 0 || ::fsync(check) != 0) {
+            why = std::strerror(errno);
+        }
+        if (check >= 0) {
+            ::close(check);
+        }
+        if (why.empty() && !decodesBack(temp)) {
+            why = "the picture was cut short";
+        }
+        if (why.empty() && ::rename(temp.c_str(), out.c_str()) != 0) {
+            why = std::strerror(errno);
+        }
+        ok = why.empty();
+        if (!ok) {
+            failWith(error, "cannot write " + out.string() + ": " + why);
+        }
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
 }
 
 } // namespace su

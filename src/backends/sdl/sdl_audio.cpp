@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/wav_header.h"
+#include "storage/atomic_file.h"
+
 namespace su {
 
 namespace {
@@ -20,9 +23,24 @@ constexpr int kBufferFrames = 1024;
 constexpr int kInitialChannels = 16;
 constexpr int kSilentChannels = 16;
 
+// The most that converting one accepted sound may take while it is worked on.
+constexpr std::size_t kMaxConversionBytes = 64 * 1024 * 1024;
+
 // Reads a WAV file and converts it to the device's format; false when it does not decode.
+// Its header is checked first, as at start, so that a file swapped since cannot make the
+// decoder allocate without bound.
 bool decodeWav(const std::filesystem::path& path, std::vector<std::uint8_t>& out)
 {
+    const ReadResult head = readFileHead(path, kMaxSoundFileBytes, kWavHeaderSearchBytes);
+    std::string why;
+    if (head.status != ReadStatus::ok) {
+        SDL_SetError("%s", readFailure(head, kMaxSoundFileBytes).c_str());
+        return false;
+    }
+    if (!parseWavHeader(head.bytes, head.size, why)) {
+        SDL_SetError("%s", why.c_str());
+        return false;
+    }
     SDL_AudioSpec wavFormat;
     Uint8* buf = nullptr;
     Uint32 len = 0;
@@ -33,7 +51,12 @@ bool decodeWav(const std::filesystem::path& path, std::vector<std::uint8_t>& out
     const int needed = SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq,
                                          kFormat, kChannels, kRate);
     bool ok = needed >= 0;
-    if (needed == 0) {
+    if (ok && needed != 0 &&
+        static_cast<std::uint64_t>(len) * static_cast<std::uint64_t>(cvt.len_mult) >
+            kMaxConversionBytes) {
+        SDL_SetError("the sound would take too much memory to convert");
+        ok = false;
+    } else if (needed == 0) {
         out.assign(buf, buf + len);
     } else if (ok) {
         out.resize(static_cast<std::size_t>(len) * static_cast<std::size_t>(cvt.len_mult));

@@ -15,6 +15,25 @@ SdlText::~SdlText()
     }
 }
 
+bool courseFontsOpen(const CourseContent& content, std::string& error)
+{
+    if (TTF_Init() != 0) {
+        return true; // without the font engine there is no text to draw either way
+    }
+    bool ok = true;
+    for (const auto& file : {content.fontRegular, content.fontBold}) {
+        TTF_Font* font = TTF_OpenFont(file.c_str(), 16);
+        if (font == nullptr) {
+            error = file + ": is not a font that can be used (" + TTF_GetError() + ")";
+            ok = false;
+            break;
+        }
+        TTF_CloseFont(font);
+    }
+    TTF_Quit();
+    return ok;
+}
+
 bool SdlText::registerFont(const std::string& family, bool bold, const std::string& asset)
 {
     if (family.empty() || asset.empty()) {

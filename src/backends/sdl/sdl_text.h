@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "content/course_content.h"
 #include "platform/platform.h"
 
 namespace su {
@@ -43,5 +44,10 @@ private:
     bool ready_ = false;
     std::map<std::pair<std::string, bool>, std::string> files_;
 };
+
+// Whether the font engine opens each of the course's fonts; false, with the file and the
+// reason in `error`, when one is not a font it can use (a good first few bytes are not
+// enough: every text in that face would be missing from the screens).
+bool courseFontsOpen(const CourseContent& content, std::string& error);
 
 } // namespace su

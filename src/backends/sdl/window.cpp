@@ -58,6 +58,7 @@ private:
     void fit();
     void present();
     bool handle(const SDL_Event& e);
+    void catchUp();
     void waitForWork();
     void updateNotices();
     void writeScreenshot();
@@ -192,6 +193,19 @@ bool Window::handle(const SDL_Event& e)
     }
 }
 
+void Window::catchUp()
+{
+    // Whatever the app does next (a tap, a key, a tick) starts its timers from now, so the
+    // clock and everything due on it come up to the present first: a tap after an idle
+    // pause would otherwise start its timers from the moment the app last woke.
+    const TimeUs now = clock();
+    const auto due = hooks_.scheduler.nextDue();
+    if (due && *due <= now) {
+        dirty_ = true;
+    }
+    hooks_.scheduler.runUntil(now);
+}
+
 void Window::writeScreenshot()
 {
     const std::filesystem::path file = std::exchange(screenshotFile_, {});
@@ -284,11 +298,15 @@ void Window::waitForWork()
     const bool got =
         timeoutMs < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeoutMs) != 0;
     if (got) {
-        dirty_ = handle(e) || dirty_;
-        while (!closed_ && SDL_PollEvent(&e) != 0) {
+        do {
+            catchUp();
+            if (hooks_.app.exited()) {
+                return;
+            }
             dirty_ = handle(e) || dirty_;
-        }
+        } while (!closed_ && SDL_PollEvent(&e) != 0);
     }
+    catchUp();
     dirty_ = input_.flush() || dirty_;
 }
 
@@ -305,12 +323,7 @@ int Window::run()
         if (closed_ || hooks_.app.exited()) {
             break;
         }
-        const TimeUs now = clock();
-        const auto due = hooks_.scheduler.nextDue();
-        if (due && *due <= now) {
-            dirty_ = true;
-        }
-        hooks_.scheduler.runUntil(now);
+        catchUp();
         updateNotices();
         if (hooks_.takeScreenshotRequest) {
             if (auto file = hooks_.takeScreenshotRequest(); !file.empty()) {
@@ -354,6 +367,18 @@ void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
 }
 
 } // namespace
+
+void showAlreadyOpenNotice()
+{
+    // The invisible drivers the tests ask for have no one to read a dialog.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr &&
+        (std::strstr(asked, "dummy") != nullptr || std::strstr(asked, "offscreen") != nullptr)) {
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Spanish Unit 1",
+                             "Spanish Unit 1 is already open.", nullptr);
+}
 
 int runWindow(WindowHooks& hooks)
 {

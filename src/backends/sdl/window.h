@@ -79,6 +79,9 @@ inline constexpr int kMinWindowHeight = 400;
 // (0, or kNoDisplayExitCode without a display).
 int runWindow(WindowHooks& hooks);
 
+// Tells the learner, in a small dialog on a real display, that the app is already open.
+void showAlreadyOpenNotice();
+
 class SdlAppControl : public AppControl {
 public:
     void exit() override { exited_ = true; }

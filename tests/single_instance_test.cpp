@@ -1,0 +1,86 @@
+// Two copies of the app on one data folder, as a double click on the launcher makes: the
+// second says the app is already open and leaves, so that neither undoes the other's
+// choices; once the first has gone, the app starts again as usual.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app_process.h"
+#include "shell/course_timeline.h"
+#include "storage/instance_lock.h"
+#include "test_files.h"
+
+namespace su::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+ProcessOptions windowOn(const fs::path& data, const fs::path& script)
+{
+    ProcessOptions options;
+    options.args = {"--data-dir", data.string()};
+    if (script.empty()) {
+        options.args.push_back("--exit-after-first-frame");
+    }
+    options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    if (!script.empty()) {
+        options.setEnv.emplace_back("SPANISH_UNIT1_SCRIPT", script.string());
+    }
+    return options;
+}
+
+// Whether some process holds the data folder's lock.
+bool lockHeld(const fs::path& data)
+{
+    const int fd = ::open((data / DataDirLock::kFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+TEST(SingleInstance, ASecondWindowOnTheSameDataFolderSaysSoAndLeaves)
+{
+    TempDir data;
+    TempDir scripts;
+    // The first copy picks lesson 3 and stays open a while.
+    const fs::path script = scripts.path() / "stay.txt";
+    std::ofstream(script) << "tap part3.part3Button\nwait 3000\nquit\n";
+    AppProcess first(windowOn(data.path(), script));
+    first.closeInput();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!lockHeld(data.path()) && std::chrono::steady_clock::now() < deadline) {
+        first.pump(std::chrono::steady_clock::now() + 20ms);
+    }
+    ASSERT_TRUE(lockHeld(data.path())) << "the first copy never took the folder: " << first.err();
+
+    const ProcessResult second = runApp(windowOn(data.path(), {}));
+    EXPECT_EQ(second.exitCode(), 0) << second.err;
+    EXPECT_NE(second.err.find("already open"), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find("first frame"), std::string::npos)
+        << "the second copy showed a window";
+
+    EXPECT_EQ(WEXITSTATUS(first.wait()), 0) << first.err();
+    EXPECT_EQ(first.err().find("already open"), std::string::npos) << first.err();
+
+    // With the first gone the app opens as usual, on the lesson the first one chose.
+    const ProcessResult third = runApp(windowOn(data.path(), {}));
+    EXPECT_EQ(third.exitCode(), 0) << third.err;
+    EXPECT_EQ(third.err.find("already open"), std::string::npos) << third.err;
+    std::ifstream store(data.path() / (std::string(kStoreName) + ".store.json"));
+    const std::string stored((std::istreambuf_iterator<char>(store)), {});
+    EXPECT_NE(stored.find("\"lessonSelected\": 3"), std::string::npos) << stored;
+}
+
+} // namespace
+} // namespace su::test

@@ -1,0 +1,318 @@
+// The real window's event loop on SDL's invisible video driver and the real clock: a
+// learner's taps arrive as SDL events from another thread after idle pauses, and the
+// app's timers must run from the moment of each tap, as they do on the headless clock.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/headless/headless_platform.h"
+#include "backends/sdl/sdl_text.h"
+#include "backends/sdl/window.h"
+#include "content/catalogue.h"
+#include "course_fixture.h"
+#include "lesson/listen_and_read.h"
+#include "lesson/picture_quiz.h"
+#include "shell/course_timeline.h"
+#include "storage/directory_storage.h"
+#include "storage/file_shared_objects.h"
+#include "storage/progress_files.h"
+
+namespace su::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How late a timer may fire on a loaded machine; never early.
+constexpr double kLatenessMs = 250;
+constexpr double kEarlinessMs = 5; // the grain of SDL's clock against the test's
+constexpr auto kIdlePause = 1000ms;
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// What the window shows and plays, stamped with the real time it happened, shared
+// between the event thread (which writes) and the learner's thread (which reads).
+struct Observed {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, Clock::time_point>> plays;
+    std::vector<std::pair<int, Clock::time_point>> frames;
+    std::map<std::string, std::pair<double, double>> centres; // of the controls showing
+    int windowWidth = 0;
+    int windowHeight = 0;
+    Uint32 windowId = 0;
+    bool presented = false;
+};
+
+class StampedAudio : public Audio {
+public:
+    explicit StampedAudio(Observed& seen) : seen_(seen) {}
+    bool load(const std::string&) override { return true; }
+    int play(const std::string& name) override
+    {
+        {
+            std::lock_guard lock(seen_.mutex);
+            seen_.plays.emplace_back(name, Clock::now());
+        }
+        seen_.changed.notify_all();
+        return 1;
+    }
+
+private:
+    Observed& seen_;
+};
+
+// Notes, on the event thread, what the stage shows: its frame when it changes and where
+// the controls the learner will tap stand.
+void observeStage(Observed& seen, CourseTimeline& course)
+{
+    static const char* const kControls[] = {"startButton", "repeatButton", "nextButton",
+                                            "nextToButton", "answer1Button"};
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && window == nullptr; ++id) {
+        window = SDL_GetWindowFromID(id);
+    }
+    std::lock_guard lock(seen.mutex);
+    const int frame = course.timeline().currentFrame();
+    if (seen.frames.empty() || seen.frames.back().first != frame) {
+        seen.frames.emplace_back(frame, Clock::now());
+    }
+    seen.centres.clear();
+    for (const char* path : kControls) {
+        const DisplayObject* node = course.root().find(path);
+        if (node == nullptr || !node->visibleOnStage()) {
+            continue;
+        }
+        const double x = node->stageX() + node->width / 2;
+        const double y = node->stageY() + node->height / 2;
+        // Only a control that a click there would reach counts: not one under the splash.
+        for (const DisplayObject* hit = course.root().hitTest(x, y); hit != nullptr;
+             hit = hit->parent()) {
+            if (hit == node) {
+                seen.centres[path] = {x, y};
+                break;
+            }
+        }
+    }
+    if (window != nullptr) {
+        seen.windowId = SDL_GetWindowID(window);
+        SDL_GetWindowSize(window, &seen.windowWidth, &seen.windowHeight);
+    }
+    seen.changed.notify_all();
+}
+
+// A learner at the mouse, on a thread of its own as a real one is.
+class Learner {
+public:
+    explicit Learner(Observed& seen) : seen_(seen) {}
+
+    template <class Pred> bool waitFor(Pred pred, std::chrono::milliseconds limit = 5s)
+    {
+        std::unique_lock lock(seen_.mutex);
+        return seen_.changed.wait_for(lock, limit, [&] { return pred(); });
+    }
+
+    // Moves the pointer onto a control; false when it is not showing.
+    bool pointAt(const std::string& path)
+    {
+        if (!waitFor([&] { return seen_.centres.count(path) != 0; })) {
+            return false;
+        }
+        std::lock_guard lock(seen_.mutex);
+        const auto [sx, sy] = seen_.centres[path];
+        const double scale =
+            std::min(seen_.windowWidth / kStageWidth, seen_.windowHeight / kStageHeight);
+        x_ = static_cast<int>((seen_.windowWidth - kStageWidth * scale) / 2 + sx * scale);
+        y_ = static_cast<int>((seen_.windowHeight - kStageHeight * scale) / 2 + sy * scale);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = seen_.windowId;
+        e.motion.x = x_;
+        e.motion.y = y_;
+        SDL_PushEvent(&e);
+        return true;
+    }
+
+    // Presses and releases the button where the pointer rests; returns when.
+    Clock::time_point click()
+    {
+        const auto at = Clock::now();
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = seen_.windowId;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x_;
+            e.button.y = y_;
+            SDL_PushEvent(&e);
+        }
+        return at;
+    }
+
+    // Points at a control, rests there, then clicks it.
+    Clock::time_point tapAfterRest(const std::string& path, std::chrono::milliseconds rest)
+    {
+        EXPECT_TRUE(pointAt(path)) << path << " is not showing";
+        std::this_thread::sleep_for(rest);
+        return click();
+    }
+
+    std::size_t playCount()
+    {
+        std::lock_guard lock(seen_.mutex);
+        return seen_.plays.size();
+    }
+
+private:
+    Observed& seen_;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+void pushQuit()
+{
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+TEST(RealWindowClock, TimersRunFromTheTapAfterAnIdlePause)
+{
+    Observed seen;
+    TempDir data;
+    // The instructions have been read before: no overlay stands over the controls.
+    for (int i = 1; i <= 4; ++i) {
+        std::ofstream(data.path() / ProgressFiles::settingFileName("HideInfo" + std::to_string(i)))
+            << "1";
+    }
+    Scheduler scheduler;
+    scheduler.setAlwaysDisplayFrames(false);
+    StampedAudio audio(seen);
+    SeededRandom random(7);
+    SdlAppControl app;
+    KeyEvents keys(app);
+    Gestures gestures;
+    RecordingLinks links;
+    SdlText text;
+    DirectoryStorage storage(data.path(), scheduler);
+    FileSharedObjectStore store(data.path());
+    Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
+    CourseTimeline course(platform, courseContent());
+    course.start();
+    scheduler.runUntil(scheduler.now());
+
+    WindowHooks hooks{scheduler,
+                      keys,
+                      gestures,
+                      app,
+                      [&]() -> DisplayObject& {
+                          observeStage(seen, course);
+                          return course.root();
+                      },
+                      text,
+                      courseContent().dir,
+                      false,
+                      [&] {
+                          std::lock_guard lock(seen.mutex);
+                          seen.presented = true;
+                      },
+                      {},
+                      {}};
+
+    std::optional<double> phraseDelay;
+    std::optional<double> firstRepeat;
+    bool lockedRepeatPlayed = false;
+    std::optional<double> repeatAfterLock;
+    std::optional<double> answerWait;
+    std::atomic<bool> done{false};
+    std::thread learnerThread([&] {
+        Learner learner(seen);
+        if (!learner.waitFor([&] { return seen.presented && seen.windowId != 0; }, 10s)) {
+            ADD_FAILURE() << "the window never showed its first frame";
+            pushQuit();
+            return;
+        }
+        // The phrase of the first listen screen, 800 ms after Start.
+        const auto start = learner.tapAfterRest("startButton", kIdlePause);
+        if (learner.waitFor([&] { return !seen.plays.empty(); })) {
+            std::lock_guard lock(seen.mutex);
+            phraseDelay = msBetween(start, seen.plays.front().second);
+        }
+        // The repeat control: plays at once, then rests for 1600 ms from that tap.
+        std::this_thread::sleep_for(500ms);
+        std::size_t before = learner.playCount();
+        const auto repeat = learner.tapAfterRest("repeatButton", kIdlePause);
+        if (learner.waitFor([&] { return seen.plays.size() > before; })) {
+            std::lock_guard lock(seen.mutex);
+            firstRepeat = msBetween(repeat, seen.plays.back().second);
+        }
+        std::this_thread::sleep_until(repeat + 800ms);
+        before = learner.playCount();
+        learner.click();
+        std::this_thread::sleep_until(repeat + std::chrono::milliseconds(kRepeatLockMs) + 200ms);
+        lockedRepeatPlayed = learner.playCount() > before;
+        before = learner.playCount();
+        const auto again = learner.click();
+        if (learner.waitFor([&] { return seen.plays.size() > before; })) {
+            std::lock_guard lock(seen.mutex);
+            repeatAfterLock = msBetween(again, seen.plays.back().second);
+        }
+        // On to the first question, and the wait after its right answer.
+        for (const char* path : {"nextButton", "nextButton", "nextButton", "nextToButton"}) {
+            learner.tapAfterRest(path, 100ms);
+            std::this_thread::sleep_for(200ms);
+        }
+        const auto answer = learner.tapAfterRest("answer1Button", kIdlePause);
+        const int next = questionFrame(1, 2);
+        if (learner.waitFor([&] { return seen.frames.back().first == next; })) {
+            std::lock_guard lock(seen.mutex);
+            answerWait = msBetween(answer, seen.frames.back().second);
+        }
+        done = true;
+        pushQuit();
+    });
+    // However the learner fares, the window closes in the end.
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !done; ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+        if (!done) {
+            ADD_FAILURE() << "the learner did not finish within 30 s";
+            pushQuit();
+        }
+    });
+    EXPECT_EQ(runWindow(hooks), 0);
+    learnerThread.join();
+    done = true;
+    watchdog.join();
+
+    const auto within = [](std::optional<double> measured, double wanted) {
+        return measured && *measured >= wanted - kEarlinessMs && *measured <= wanted + kLatenessMs;
+    };
+    EXPECT_TRUE(within(phraseDelay, 800)) << "phrase after " << phraseDelay.value_or(-1) << " ms";
+    EXPECT_TRUE(within(firstRepeat, 0)) << "repeat after " << firstRepeat.value_or(-1) << " ms";
+    EXPECT_FALSE(lockedRepeatPlayed) << "a tap 800 ms after a repeat played again";
+    EXPECT_TRUE(within(repeatAfterLock, 0))
+        << "repeat after the lock: " << repeatAfterLock.value_or(-1) << " ms";
+    EXPECT_TRUE(within(answerWait, kAnswerWaitMs))
+        << "next question after " << answerWait.value_or(-1) << " ms";
+}
+
+} // namespace
+} // namespace su::test
