@@ -439,6 +439,36 @@ TEST_F(KeyboardCourse, LessonOneFromStartToResultsWithTabAndEnter)
     EXPECT_EQ(file("dataqvt-001-l1.txt"), "12|0|0");
 }
 
+// EN, the slow button and the overlay that replays the phrase, from the keyboard alone:
+// the plays are those that the same taps by pointer give.
+TEST_F(KeyboardCourse, EnAndTheSlowButtonWorkFromTheKeyboard)
+{
+    wait(3000);
+    press("startButton");
+    wait(1000); // the phrase is spoken under the overlay
+    session().audio.takePlays();
+    dismissOverlays();
+    EXPECT_EQ(sounds(), std::vector<std::string>{"hola"}) << "heard again as the overlay closes";
+    wait(1600);
+    press("meaningButton");
+    EXPECT_TRUE(at("meaningText")->visibleOnStage());
+    press("slowButton");
+    EXPECT_EQ(sounds(), std::vector<std::string>{"hola_slow"});
+    press("repeatButton");
+    EXPECT_EQ(sounds(), std::vector<std::string>{}) << "the speaker rests with the slow button";
+    press("meaningButton");
+    EXPECT_FALSE(at("meaningText")->visibleOnStage());
+    for (int k = 1; k <= 3; ++k) {
+        press("nextButton");
+    }
+    press("nextToButton");
+    dismissOverlays();
+    wait(1600);
+    session().audio.takePlays();
+    press("slowButton");
+    EXPECT_EQ(sounds(), std::vector<std::string>{"hola_slow"});
+}
+
 TEST_F(KeyboardCourse, TheArrowsTurnTheGlossarysPages)
 {
     wait(3000);

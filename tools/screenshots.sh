@@ -96,4 +96,46 @@ CMDS
   echo "screenshot $out/promotion.png"
   echo "quit"
 } | shoot
+# The learning aids of a lesson: the meaning shown under the phrase beside the slow
+# button, a right answer with its meaning after a wrong one, the progress bar in the
+# listening pass, and a right statement with its meaning.
+shoot <<CMDS
+tap part3.part3Button
+tap startButton
+tap infoMessage1.msgBackLayer
+tap nextButton
+wait 900
+tap meaningButton
+screenshot $out/listen-meaning.png
+tap nextButton
+tap nextButton
+tap nextToButton
+tap infoMessage2.msgBackLayer
+wait 900
+tap answer4Button
+tap answer1Button
+wait 300
+screenshot $out/question-meaning.png
+wait 700
+tap skipButton
+tap skipButton
+tap skipButton
+tap infoMessage3.msgBackLayer
+tap answer1Button
+wait 1000
+tap answer1Button
+wait 300
+screenshot $out/listening-pass-progress.png
+wait 700
+tap skipButton
+tap skipButton
+tap infoMessage4.msgBackLayer
+tap readButton1
+tap readButton2
+tap readButton3
+tap readButton4
+wait 300
+screenshot $out/reading-meaning.png
+quit
+CMDS
 echo "screenshots: written to $out"

@@ -66,6 +66,7 @@ void PhrasePlayer::playDelayedPhrase()
 {
     auto& phrase = context_.run().phrase;
     phrase.delay->stop();
+    ++delayedPlays_;
     phrase.channel = context_.platform().audio.play(phrase.sound);
 }
 

@@ -5,6 +5,7 @@
 // once per lock period. The speaker and the slow button rest together: a tap on either
 // starts the lock for both, and neither plays again until it ends.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,8 @@ public:
     // Speaks the lesson's phrase as its speaker would, starting the lock; nothing while
     // the lock rests.
     void replayPhrase();
+    // How many phrases the delay has spoken; an overlay compares it across its opening.
+    [[nodiscard]] std::uint64_t delayedPlays() const { return delayedPlays_; }
 
 private:
     void playDelayedPhrase();
@@ -55,6 +58,7 @@ private:
     ReplayControls controls_;
     std::optional<std::string> ownSound_; // a sheet's sound; the lesson's phrase when empty
     bool armed_ = false;
+    std::uint64_t delayedPlays_ = 0;
 };
 
 } // namespace su

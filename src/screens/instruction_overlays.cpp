@@ -17,6 +17,8 @@ std::string overlayInstance(int overlay)
 }
 
 // The authored clip class of each overlay, in overlay order.
+constexpr int kReadingOverlay = 4; // the one overlay over a screen without a phrase
+
 constexpr std::array<const char*, kOverlayCount> kOverlayClasses = {
     "infoMessage1_29", "infoMessage2_58", "infoMessage3_59", "infoMessage4_94"};
 
@@ -57,12 +59,25 @@ void InstructionOverlays::msgBackLayerClick(DisplayObject& overlay, int index)
     const auto* box = overlay.child("hideMsgCheckbox");
     context_.saveSetting(settingName(index), box != nullptr && box->selected ? "1" : "0");
     context_.setVisible(overlayInstance(index), false);
+    if (index != kReadingOverlay && phrase_.delayedPlays() != playsWhenCovered_) {
+        phrase_.replayPhrase();
+    }
+}
+
+// The overlays of the listen screens and of the quiz lie over a phrase that is spoken; the
+// count of spoken phrases at their opening tells their closing whether one was missed.
+void InstructionOverlays::showOverlay(int index, bool shown)
+{
+    context_.setVisible(overlayInstance(index), shown);
+    if (shown) {
+        playsWhenCovered_ = phrase_.delayedPlays();
+    }
 }
 
 void InstructionOverlays::listenStageOverlay()
 {
     hideMsg_[0] = context_.readSetting(settingName(1));
-    context_.setVisible(overlayInstance(1), hideMsg_[0] != "1");
+    showOverlay(1, hideMsg_[0] != "1");
     static constexpr Control<InstructionOverlays> kInfo[] = {
         {"infoButton", "infoButtonClick", &InstructionOverlays::infoButtonClick},
     };
@@ -76,9 +91,9 @@ void InstructionOverlays::questionStageOverlay()
     hideMsg_[1] = context_.readSetting(settingName(2));
     hideMsg_[2] = context_.readSetting(settingName(3));
     if (lesson_.storedListeningPass()) {
-        context_.setVisible(overlayInstance(3), hideMsg_[2] != "1");
+        showOverlay(3, hideMsg_[2] != "1");
     } else {
-        context_.setVisible(overlayInstance(2), hideMsg_[1] != "1");
+        showOverlay(2, hideMsg_[1] != "1");
     }
 }
 
@@ -94,12 +109,12 @@ void InstructionOverlays::readingStageOverlay()
 
 void InstructionOverlays::infoButtonClick()
 {
-    context_.setVisible(overlayInstance(1), true);
+    showOverlay(1, true);
 }
 
 void InstructionOverlays::infoButton2Click()
 {
-    context_.setVisible(overlayInstance(lesson_.storedListeningPass() ? 3 : 2), true);
+    showOverlay(lesson_.storedListeningPass() ? 3 : 2, true);
 }
 
 void InstructionOverlays::infoButton3Click()

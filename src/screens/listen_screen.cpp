@@ -1,6 +1,7 @@
 #include "screens/listen_screen.h"
 
 #include "course/controls.h"
+#include "course/lesson_steps.h"
 #include "lesson/listen_and_read.h"
 
 namespace su {
@@ -8,6 +9,11 @@ namespace su {
 void ListenScreen::entry(int lesson, int k)
 {
     const auto& phrase = context_.content().catalogue.phrase(lesson, k);
+    showLessonStep(context_, LessonStage::Listen, k);
+    static constexpr Control<ListenScreen> kMeaning[] = {
+        {"meaningButton", "meaningButtonClick", &ListenScreen::meaningButtonClick},
+    };
+    wireControls(context_, *this, kMeaning);
     if (k == 1) {
         // The first screen sets up the whole lesson: its overlay, the keys, Home and Next
         // serve every later screen that shows them.
@@ -33,6 +39,15 @@ void ListenScreen::entry(int lesson, int k)
     }
     phrase_.startDelayedPlay(phrase.sound);
     phrase_.armRepeat();
+}
+
+// Each screen's meaning starts hidden, as its own copy of the text does; EN shows and
+// hides it.
+void ListenScreen::meaningButtonClick()
+{
+    if (auto* meaning = context_.control("meaningText", "meaningButtonClick")) {
+        meaning->visible = !meaning->visible;
+    }
 }
 
 void ListenScreen::nextButtonOutClick()

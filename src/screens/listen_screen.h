@@ -1,7 +1,9 @@
 #pragma once
 
 // The four listen-and-read screens of a lesson: each shows a phrase and speaks it a
-// moment after the screen's entry; Next moves on, and from the fourth on to the quiz.
+// moment after the screen's entry; Next moves on, and from the fourth on to the quiz. EN
+// shows the phrase's English meaning under it, and the slow button beside the speaker
+// speaks it slowly.
 
 #include "course/course_context.h"
 #include "course/navigation.h"
@@ -21,6 +23,7 @@ public:
     void entry(int lesson, int k);
 
 private:
+    void meaningButtonClick();
     void nextButtonOutClick();
     void nextToButtonOutClick();
 

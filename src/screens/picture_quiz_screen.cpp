@@ -4,6 +4,7 @@
 
 #include "content/catalogue.h"
 #include "course/controls.h"
+#include "course/lesson_steps.h"
 #include "lesson/picture_quiz.h"
 #include "runtime/log.h"
 
@@ -16,6 +17,12 @@ constexpr int kAnswerButtons = 4;
 std::string answerButton(int b)
 {
     return "answer" + std::to_string(b) + "Button";
+}
+
+// The tint of an answer's card, named as its tick or cross is: green on the right one.
+std::string answerTintName(int b)
+{
+    return b == 1 ? std::string("okTintMC") : "wrong" + std::to_string(b) + "TintMC";
 }
 
 } // namespace
@@ -40,6 +47,11 @@ void PictureQuizScreen::entry(int lesson, int q)
     run.lesson.missedQuestion = 0;
     run.missed.current = q;
     context_.setVisible("lessonLabel", run.lesson.listeningPass != 1);
+    showLessonStep(
+        context_,
+        run.lesson.listeningPass == 1 ? LessonStage::ListeningPass : LessonStage::Questions, q);
+    context_.setText("stageHeader",
+                     run.lesson.listeningPass == 1 ? "Listen and choose" : "Choose the picture");
     placeAnswers();
 
     phrase_.startDelayedPlay(context_.content().catalogue.phrase(lesson, q).sound);
@@ -52,6 +64,7 @@ void PictureQuizScreen::entry(int lesson, int q)
     }
     for (int b : {1, 4, 3, 2}) {
         context_.setVisible(answerIconName(b), false);
+        context_.setVisible(answerTintName(b), false);
     }
     wireAnswers(q);
 }
@@ -110,6 +123,10 @@ void PictureQuizScreen::placeAnswers()
             icon->x = cell.x + content.answerIconOffset.x;
             icon->y = cell.y + content.answerIconOffset.y;
         }
+        if (auto* tint = context_.control(answerTintName(b), "place")) {
+            tint->x = cell.x;
+            tint->y = cell.y;
+        }
     }
 }
 
@@ -132,6 +149,7 @@ void PictureQuizScreen::answerTapped(int q, int button)
     auto& run = context_.run();
     if (button != 1) {
         context_.setVisible(answerIconName(button), true);
+        context_.setVisible(answerTintName(button), true);
         run.feedback.wrongChannel = context_.platform().audio.play(run.feedback.wrong);
         lesson_.countWrong();
         return;
@@ -141,6 +159,9 @@ void PictureQuizScreen::answerTapped(int q, int button)
     }
     answeredVisit_ = context_.screenVisit();
     context_.setVisible("okIconMC", true);
+    context_.setVisible(answerTintName(1), true);
+    // The phrase and its meaning stay in view while the wait runs.
+    context_.setVisible("meaningText", true);
     run.feedback.rightChannel = context_.platform().audio.play(run.feedback.right);
     lesson_.countRight();
     context_.timeline().delayedCall(kAnswerWaitMs, "answerWaitEnded",

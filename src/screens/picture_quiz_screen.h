@@ -2,7 +2,8 @@
 
 // The picture quiz of a lesson, asked twice: four questions that show and speak a phrase,
 // then the same four by ear alone (the listening pass). Each question places its four
-// picture buttons in one of four layouts drawn at random.
+// picture buttons in one of four layouts drawn at random, with each card's tint beside
+// its tick or cross; a right answer shows the phrase with its meaning until the next.
 
 #include <cstdint>
 

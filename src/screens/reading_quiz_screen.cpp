@@ -4,6 +4,7 @@
 
 #include "content/catalogue.h"
 #include "course/controls.h"
+#include "course/lesson_steps.h"
 #include "lesson/reading_quiz.h"
 #include "runtime/log.h"
 
@@ -15,9 +16,11 @@ constexpr int kStatements = 4;
 
 } // namespace
 
-void ReadingQuizScreen::entry(int, int i)
+void ReadingQuizScreen::entry(int lessonNumber, int i)
 {
     auto& lesson = context_.run().lesson;
+    lessonNumber_ = lessonNumber;
+    showLessonStep(context_, LessonStage::Reading, i);
     if (i == 1) {
         overlays_.readingStageOverlay();
         // Skip keeps the handler that the picture quiz gave it; here it moves one screen on.
@@ -60,6 +63,8 @@ void ReadingQuizScreen::showReadingPicture(int position)
         context_.setVisible("okIconReadMC" + n, false);
         context_.setVisible("wrongIconReadMC" + n, false);
     }
+    // One meaning serves all four screens; each starts with it hidden.
+    context_.setVisible("meaningText", false);
     if (position < 1 || static_cast<std::size_t>(position) > order_.size()) {
         return;
     }
@@ -83,6 +88,10 @@ void ReadingQuizScreen::readButtonClick(int k)
     }
     answeredVisit_ = context_.screenVisit();
     context_.setVisible("okIconReadMC" + n, true);
+    // The statement and its meaning stay in view while the wait runs.
+    const auto& phrase = context_.content().catalogue.phrase(lessonNumber_, picture_);
+    context_.setText("meaningText", phrase.text + " \u2014 " + phrase.english);
+    context_.setVisible("meaningText", true);
     feedback.rightChannel = context_.platform().audio.play(feedback.right);
     lesson_.countRight();
     context_.timeline().delayedCall(kReadingWaitMs, "readWaitEnded",

@@ -1,7 +1,8 @@
 #pragma once
 
 // The reading quiz of a lesson: its four pictures one at a time in a shuffled order, each
-// to be matched with one of four written statements.
+// to be matched with one of four written statements. A right statement shows the phrase
+// with its English meaning until the next screen.
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,7 @@ private:
     InstructionOverlays& overlays_;
     std::vector<std::int32_t> order_;
     std::int32_t picture_ = 0;
+    int lessonNumber_ = 1;            // whose phrases the meaning shows
     std::uint64_t answeredVisit_ = 0; // the visit on which the right statement was tapped
 };
 

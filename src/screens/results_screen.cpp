@@ -2,6 +2,7 @@
 
 #include "content/catalogue.h"
 #include "course/controls.h"
+#include "course/lesson_steps.h"
 #include "lesson/rating.h"
 #include "lesson/results.h"
 #include "runtime/log.h"
@@ -35,6 +36,7 @@ std::shared_ptr<const Look> restyled(const Look& own, const Look& style)
 
 void ResultsScreen::entry(int lesson)
 {
+    showLessonSteps(context_, kLessonSteps);
     showCounts();
     shown_.correct = lesson_.storedInt("E1Right");
     shown_.wrong = lesson_.storedInt("E1Wrong");

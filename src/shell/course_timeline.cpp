@@ -10,7 +10,7 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     : platform_(platform), content_(content), timeline_(platform.scheduler, kTotalFrames),
       context_(platform, content, timeline_), lesson_(context_), phrase_(context_),
       navigation_(context_, lesson_), screens_{
-                                          InstructionOverlays(context_, lesson_),
+                                          InstructionOverlays(context_, lesson_, phrase_),
                                           MainMenuScreen(context_, lesson_, phrase_),
                                           ListenScreen(context_, navigation_, phrase_,
                                                        screens_.overlays),

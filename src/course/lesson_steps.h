@@ -1,0 +1,25 @@
+#pragma once
+
+// The thin bar at the top of every lesson screen: sixteen steps, one for each listen
+// screen, question of either pass and reading screen, filled as the learner gets through
+// them, and full on the results screen.
+
+#include "course/course_context.h"
+
+namespace su {
+
+inline constexpr int kLessonSteps = 16;
+inline constexpr int kStepsPerStage = 4;
+
+// Where each stage's screens start counting, in steps done before its first screen.
+enum class LessonStage { Listen = 0, Questions = 4, ListeningPass = 8, Reading = 12 };
+
+// The steps done on the screen showing: those before it, so that the bar fills only as a
+// screen is left behind; the results screen has them all.
+void showLessonSteps(CourseContext& context, int done);
+inline void showLessonStep(CourseContext& context, LessonStage stage, int screen)
+{
+    showLessonSteps(context, static_cast<int>(stage) + screen - 1);
+}
+
+} // namespace su
