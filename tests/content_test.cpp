@@ -1,6 +1,8 @@
 // The whole course walked frame by frame: scripted frames, labels, jump targets, the
 // controls the scripts address, the spans they must live across, and the assets.
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "content/catalogue.h"
@@ -416,6 +418,48 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
         std::filesystem::rename(kept, path);
     }
     unsetenv("XDG_DATA_DIRS");
+}
+
+} // namespace
+} // namespace su::test
+
+namespace su::test {
+namespace {
+
+TEST_F(ContentCopy, GlossaryEntriesNameTheirPhrasesSoundsOrNone)
+{
+    std::string error;
+    auto content = loadCourseContent(root(), error);
+    ASSERT_TRUE(content.has_value()) << error;
+    ASSERT_EQ(content->glossarySounds.size(), 20U);
+    EXPECT_EQ(content->glossarySounds.front(), "hola");
+    EXPECT_EQ(content->glossarySounds.back(), "adios");
+
+    const auto file = root() / "glossary.json";
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto rewrite = [&file](const std::string& to) { std::ofstream(file) << to; };
+    const std::string hola = "\"sound\": \"hola\"";
+    const auto at = text.find(hola);
+    ASSERT_NE(at, std::string::npos);
+
+    // An entry without a sound is silent; one naming a sound no phrase has stops the load.
+    std::string silent = text;
+    silent.replace(at, hola.size(), "\"note\": \"\"");
+    rewrite(silent);
+    content = loadCourseContent(root(), error);
+    ASSERT_TRUE(content.has_value()) << error;
+    EXPECT_EQ(content->glossarySounds.front(), "");
+
+    for (const char* sound : {"hola_slow", "right", "nonesuch"}) {
+        std::string broken = text;
+        broken.replace(at, hola.size(), std::string("\"sound\": \"") + sound + "\"");
+        rewrite(broken);
+        error.clear();
+        EXPECT_FALSE(loadCourseContent(root(), error).has_value()) << sound;
+        EXPECT_NE(error.find("glossary.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(sound), std::string::npos) << error;
+    }
 }
 
 } // namespace

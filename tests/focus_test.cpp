@@ -154,6 +154,22 @@ TEST_F(FocusOrderTest, AnOpenOverlayLeavesOnlyItsOwnControls)
     EXPECT_EQ(names(), (std::vector<std::string>{"home", "next"}));
 }
 
+TEST_F(FocusOrderTest, AnOpenSheetKeepsTheFocusToItsControlsAndNeverOnItsBackdrop)
+{
+    button("home", 16, 16);
+    button("tile", 20, 120);
+    auto sheet = add(*root_, NodeType::Clip, "sheet", 20, 552, 440, 216);
+    auto backdrop = add(*sheet, NodeType::Button, "backdrop", -20, -552, 480, 800);
+    auto look = std::make_shared<Look>();
+    look->backdrop = true;
+    backdrop->look = look;
+    add(*sheet, NodeType::Button, "about", 30, 66, 380, 72);
+    add(*sheet, NodeType::Button, "close", 30, 140, 380, 60);
+    EXPECT_EQ(names(), (std::vector<std::string>{"about", "close"}));
+    sheet->visible = false;
+    EXPECT_EQ(names(), (std::vector<std::string>{"home", "tile"}));
+}
+
 TEST_F(FocusOrderTest, OverlappingControlsPutTheTopmostFirst)
 {
     add(*root_, NodeType::Button, "below", 10, 10, 200, 100);
@@ -463,6 +479,70 @@ TEST_F(KeyboardCourse, TheArrowsTurnTheGlossarysPages)
     EXPECT_EQ(course().screens().glossary.pages().current, 3);
     stroke(SDLK_LEFT);
     EXPECT_EQ(course().screens().glossary.pages().current, 2);
+}
+
+} // namespace
+} // namespace su::test
+
+namespace su::test {
+namespace {
+
+std::vector<std::string> focusPaths(DisplayObject& root)
+{
+    std::vector<std::string> out;
+    for (auto* c : focusOrder(root)) {
+        out.push_back(c->path());
+    }
+    return out;
+}
+
+TEST_F(KeyboardCourse, TheOpenOptionsSheetKeepsTabToItsOwnControls)
+{
+    wait(3000);
+    const auto menu = focusPaths(session().root());
+    key(kMenuKeyCode);
+    EXPECT_EQ(focusPaths(session().root()), std::vector<std::string>{"options_mc.aboutButton"});
+    for (int i = 0; i < 3; ++i) {
+        stroke(SDLK_TAB);
+        EXPECT_EQ(mapper().focused(), at("options_mc.aboutButton"));
+    }
+    key(kMenuKeyCode);
+    EXPECT_EQ(focusPaths(session().root()), menu);
+}
+
+TEST_F(KeyboardCourse, GlossaryEntriesAndTheReviewWorkByKeyboardAlone)
+{
+    wait(3000);
+    press("glossaryButton");
+    sounds();
+    press("gallery_items.imageHolder_275.glossaryEntry2");
+    EXPECT_EQ(sounds(), std::vector<std::string>{"buenos_dias"});
+    press("homeButton");
+    press("startButton");
+    dismissOverlays();
+    for (int k = 1; k <= 3; ++k) {
+        press("nextButton");
+    }
+    press("nextToButton");
+    dismissOverlays();
+    for (int i = 0; i < 12; ++i) {
+        dismissOverlays();
+        press("skipButton");
+    }
+    ASSERT_EQ(frame(), resultsFrame(1));
+    press("reviewButton");
+    ASSERT_TRUE(at("reviewSheet")->visibleOnStage());
+    for (const auto& path : focusPaths(session().root())) {
+        EXPECT_EQ(path.rfind("reviewSheet.", 0), 0u) << path << " behind the review";
+    }
+    for (int k = 1; k <= 4; ++k) {
+        press("reviewSheet.reviewQuizButton");
+        press("reviewSheet.reviewAnswer" + std::to_string(k));
+        wait(1000);
+    }
+    EXPECT_FALSE(at("reviewSheet")->visibleOnStage());
+    press("repeatLessonButton");
+    EXPECT_EQ(frame(), listenFrame(1, 1));
 }
 
 } // namespace

@@ -61,6 +61,14 @@ tap skipButton
 tap skipButton
 tap skipButton
 screenshot $out/results.png
+tap reviewButton
+wait 900
+screenshot $out/review.png
+tap reviewSheet.reviewQuizButton
+tap reviewSheet.reviewAnswer2
+wait 300
+screenshot $out/review-question.png
+tap reviewSheet.reviewDoneButton
 tap homeButton
 tap glossaryButton
 screenshot $out/glossary.png

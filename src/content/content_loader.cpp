@@ -174,6 +174,7 @@ void addGlossaryList(const json& glossary, const json& list, const LayoutReader&
     const bool paged = list.value("paged", false);
     int page = 0;
     int row = 0;
+    int entry = 0;
     for (const auto& p : glossary.at("pages")) {
         const double top = paged ? p.value("top", 120.0) : list.value("top", 100.0);
         const double rowHeight =
@@ -183,6 +184,7 @@ void addGlossaryList(const json& glossary, const json& list, const LayoutReader&
         }
         for (const auto& e : p.at("entries")) {
             Substitutions subs;
+            subs["n"] = std::to_string(++entry);
             subs["spanish"] = e.at("spanish").get<std::string>();
             subs["english"] = e.at("english").get<std::string>();
             subs["picture"] = e.at("picture").get<std::string>();
@@ -205,6 +207,31 @@ void addGlossaryList(const json& glossary, const json& list, const LayoutReader&
         }
         ++page;
     }
+}
+
+// The sound of each glossary entry, in the order of the entries: the recording of the
+// course phrase that the entry names, or none.
+std::vector<std::string> readGlossarySounds(const json& glossary, const LessonCatalogue& catalogue)
+{
+    std::vector<std::string> sounds;
+    for (int n = 1; n <= catalogue.lessonCount(); ++n) {
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            sounds.push_back(catalogue.phrase(n, k).sound);
+        }
+    }
+    std::vector<std::string> out;
+    for (const auto& p : glossary.at("pages")) {
+        for (const auto& e : p.at("entries")) {
+            const std::string sound = e.value("sound", "");
+            if (!sound.empty() && std::find(sounds.begin(), sounds.end(), sound) == sounds.end()) {
+                throw std::runtime_error("the entry \"" + e.at("spanish").get<std::string>() +
+                                         "\" names the sound \"" + sound +
+                                         "\", which no phrase of the course has");
+            }
+            out.push_back(sound);
+        }
+    }
+    return out;
 }
 
 // An asset must be there, a regular file of a sensible size and of its kind; it is
@@ -405,6 +432,7 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
 
         current = dir / "glossary.json";
         const json glossary = readJsonFile(current);
+        out.glossarySounds = readGlossarySounds(glossary, out.catalogue);
         for (const char* file : {"menu.json", "screens.json"}) {
             current = dir / "layout" / file;
             readScreenLayout(readJsonFile(current), glossary, reader, names, out);

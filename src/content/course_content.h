@@ -39,6 +39,8 @@ struct CourseContent {
     // right, and where a feedback icon stands from the corner of its button.
     std::array<StagePoint, 4> answerCells{};
     StagePoint answerIconOffset{};
+    // The sound of glossary entry n at n - 1, empty for an entry without a course phrase.
+    std::vector<std::string> glossarySounds;
     std::vector<std::string> soundFiles;   // every sound file the course plays, slow ones too
     std::vector<std::string> pictureFiles; // every picture file the screens draw
 };

@@ -189,7 +189,7 @@ json LayoutReader::lookDescription(const json& item) const
     }
     for (const char* key : {"fill", "pressedFill", "stroke", "strokeWidth", "radius", "image",
                             "imagePadding", "imageSide", "imageSize", "align", "valign",
-                            "textPadding", "lineSpacing", "captionFormat"}) {
+                            "textPadding", "lineSpacing", "captionFormat", "backdrop"}) {
         if (item.contains(key)) {
             if (std::string(key) == "captionFormat" && desc.contains(key)) {
                 desc[key].update(item[key]);
@@ -232,6 +232,7 @@ std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
     }
     look->textPadding = desc.value("textPadding", 8.0);
     look->lineSpacing = desc.value("lineSpacing", 1.2);
+    look->backdrop = desc.value("backdrop", false);
 
     Paragraph defaults;
     if (desc.contains("captionFormat")) {

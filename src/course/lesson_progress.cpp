@@ -56,11 +56,13 @@ void LessonProgress::countWrong()
     auto& lesson = context_.run().lesson;
     countStep("E1Wrong", lesson.wrong);
     lesson.missedQuestion = 1;
+    context_.run().missed.markCurrent();
 }
 
 void LessonProgress::countSkip()
 {
     countStep("E1Skip", context_.run().lesson.skipped);
+    context_.run().missed.markCurrent();
     debugLog("skips: " + std::to_string(storedInt("E1Skip")));
 }
 
@@ -77,6 +79,7 @@ void LessonProgress::resetLessonCounters()
     lesson.missedQuestion = 0;
     lesson.listeningPass = 0;
     lesson.listeningPassNext = 0;
+    context_.run().missed.clear();
 }
 
 } // namespace su

@@ -4,6 +4,7 @@
 // keeps what only it uses to itself; the drive protocol sees both through the field
 // registry, under the names it has always used (given beside each member).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,12 +43,38 @@ struct FeedbackSounds {
     int wrongChannel = 0; // fl_SC_wrong
 };
 
+// Which of the lesson's four phrases had a wrong or skipped answer in this run, in any
+// of the three quizzes, for the review that the results screen offers. The drive
+// protocol does not report it, so that the reported fields stay as they were.
+struct MissedPhrases {
+    int current = 0;                 // the phrase the screen showing asks about, 1 to 4
+    std::array<bool, 4> missed = {}; // by phrase, 1 to 4 at 0 to 3
+
+    void markCurrent()
+    {
+        if (current >= 1 && current <= static_cast<int>(missed.size())) {
+            missed[static_cast<std::size_t>(current - 1)] = true;
+        }
+    }
+    [[nodiscard]] bool any() const
+    {
+        for (bool m : missed) {
+            if (m) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void clear() { *this = MissedPhrases{}; }
+};
+
 struct RunState {
     SharedObject* store = nullptr;   // mySharedObject, opened by the main menu
     std::int32_t selectedLesson = 0; // partSelected
     LessonRun lesson;
     PhrasePlayback phrase;
     FeedbackSounds feedback;
+    MissedPhrases missed;
 };
 
 } // namespace su

@@ -64,6 +64,9 @@ struct Look {
     VAlign valign = VAlign::Middle;
     double textPadding = 8;
     double lineSpacing = 1.2;
+    // The backdrop of a sheet: it takes the taps that miss the sheet, so that nothing
+    // behind it is reached, and keyboard focus keeps to the sheet's own controls.
+    bool backdrop = false;
 };
 
 class DisplayObject;

@@ -1,6 +1,20 @@
 #include "screens/glossary_screen.h"
 
+#include "course/controls.h"
+
 namespace su {
+
+namespace {
+
+constexpr double kDotShownAlpha = 1.0;
+constexpr double kDotOtherAlpha = 0.35;
+
+std::string entryPath(int entry)
+{
+    return "gallery_items.imageHolder_275.glossaryEntry" + std::to_string(entry);
+}
+
+} // namespace
 
 void GlossaryScreen::entry()
 {
@@ -13,6 +27,44 @@ void GlossaryScreen::entry()
     pages_.slideSteps = 0;
     queuedSlides_.clear();
     context_.timeline().stop();
+    wireEntries();
+    showPageDots();
+}
+
+// An entry whose phrase the course does not record stays silent and is no control: its
+// area is hidden, so that neither a tap nor the keyboard's focus finds it.
+void GlossaryScreen::wireEntries()
+{
+    const auto& sounds = context_.content().glossarySounds;
+    const int count = static_cast<int>(sounds.size());
+    for (int n = 1; n <= count; ++n) {
+        if (sounds[static_cast<std::size_t>(n - 1)].empty()) {
+            context_.setVisible(entryPath(n), false);
+        }
+    }
+    const ControlFamily entries{
+        count, entryPath, [](int n) { return "glossaryEntry" + std::to_string(n) + "Click"; },
+        {},    {},
+    };
+    wireFamily(context_, entries, [this](int n) { entryTapped(n); });
+}
+
+void GlossaryScreen::entryTapped(int entry)
+{
+    const auto& sounds = context_.content().glossarySounds;
+    const auto& sound = sounds.at(static_cast<std::size_t>(entry - 1));
+    if (!sound.empty()) {
+        context_.platform().audio.play(sound);
+    }
+}
+
+void GlossaryScreen::showPageDots()
+{
+    for (int page = 1; page <= kGalleryPages; ++page) {
+        if (auto* dot = context_.control("pageDots.dot" + std::to_string(page), "showPage")) {
+            dot->alpha = page == static_cast<int>(pages_.current) ? kDotShownAlpha : kDotOtherAlpha;
+        }
+    }
 }
 
 void GlossaryScreen::turnPage(SwipeEvent& e)
@@ -24,11 +76,13 @@ void GlossaryScreen::turnPage(SwipeEvent& e)
     if (e.offsetX == 1) {
         if (pages_.current > 1) {
             pages_.current -= 1;
+            showPageDots();
             slideRight();
         }
     } else if (e.offsetX == -1) {
         if (pages_.current < pages_.total) {
             pages_.current += 1;
+            showPageDots();
             slideLeft();
         }
     }

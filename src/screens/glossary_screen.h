@@ -1,6 +1,7 @@
 #pragma once
 
-// The glossary gallery: a strip of pages that swipes move one page at a time.
+// The glossary gallery: a strip of pages that swipes move one page at a time, with a
+// row of dots under it that marks the page shown. A tap on an entry speaks its phrase.
 
 #include <deque>
 #include <string>
@@ -37,6 +38,9 @@ private:
     void slideRight();
     void startSlide(int direction, const std::string& name);
     void moveGallery(int direction, const std::string& name);
+    void wireEntries();
+    void entryTapped(int entry);
+    void showPageDots();
 
     Pages pages_;
     std::deque<int> queuedSlides_; // slides waiting for the running one

@@ -72,6 +72,9 @@ void MainMenuScreen::showSplashAndOptions()
     }
     context_.setVisible("options_mc", false);
     context_.onClick("options_mc.aboutButton", "showAbout", [this] { showAbout(); });
+    // A tap outside the open sheet closes it and goes no further.
+    context_.onClick("options_mc.optionsBackdrop", "optionsBackdropClick",
+                     [this] { context_.setVisible("options_mc", false); });
     context_.platform().keys.keyUp.add("fl_OptionsMenuHandler",
                                        [this](KeyEvent& e) { toggleOptionsSheet(e); });
 }

@@ -45,6 +45,7 @@ void PictureQuizScreen::entry(int lesson, int q)
     layout_ = randomNumber(1, 4);
     debugLog("answer layout: " + std::to_string(static_cast<int>(layout_)));
     run.lesson.missedQuestion = 0;
+    run.missed.current = q;
     context_.setVisible("lessonLabel", run.lesson.listeningPass != 1);
     showLessonStep(
         context_,

@@ -69,6 +69,7 @@ void ReadingQuizScreen::showReadingPicture(int position)
         return;
     }
     picture_ = order_[static_cast<std::size_t>(position) - 1];
+    context_.run().missed.current = picture_;
     context_.setVisible("readImage" + std::to_string(picture_), true);
 }
 

@@ -9,6 +9,31 @@
 
 namespace su {
 
+namespace {
+
+constexpr int kResultStars = 5;
+constexpr int kTrophyBand = 5; // the trophy from this band up
+constexpr int kPlantBand = 3;  // a grown plant from this band up, a seedling below
+
+// A button's look in another's style: the style's shape, colours and caption format with
+// the button's own caption.
+std::shared_ptr<const Look> restyled(const Look& own, const Look& style)
+{
+    auto look = std::make_shared<Look>(style);
+    look->paragraphs = own.paragraphs;
+    if (!style.paragraphs.empty()) {
+        const Paragraph& format = style.paragraphs.front();
+        for (auto& p : look->paragraphs) {
+            p.bold = format.bold;
+            p.size = format.size;
+            p.color = format.color;
+        }
+    }
+    return look;
+}
+
+} // namespace
+
 void ResultsScreen::entry(int lesson)
 {
     showLessonSteps(context_, kLessonSteps);
@@ -27,6 +52,49 @@ void ResultsScreen::entry(int lesson)
          "nextLessonButtonOver", "nextLessonButtonOut"},
     };
     wireControls(context_, *this, kControls);
+
+    const Rating rating = rateEffectiveness(shown_.correct);
+    showRating(rating.band, rating.starLevel);
+    review_.entry(lesson);
+    context_.setVisible("reviewButton", review_.hasMistakes());
+    static constexpr Control<ResultsScreen> kReview[] = {
+        {"reviewButton", "reviewButtonClick", &ResultsScreen::reviewButtonClick},
+    };
+    wireControls(context_, *this, kReview);
+}
+
+// The stars are the main menu's for the score just saved; the trophy comes only with the
+// two top bands, a young plant below them; and in the two lowest bands Repeat is drawn as
+// the main choice, with Next lesson kept where it stands.
+void ResultsScreen::showRating(int band, int starLevel)
+{
+    for (int star = 1; star <= kResultStars; ++star) {
+        context_.setVisible("resultStars.star" + std::to_string(star), star <= starLevel);
+    }
+    context_.setVisible("resultTrophy", band >= kTrophyBand);
+    context_.setVisible("resultPlant", band >= kPlantBand && band < kTrophyBand);
+    context_.setVisible("resultSeedling", band < kPlantBand);
+    if (band < kPlantBand) {
+        offerRepeatFirst();
+    }
+}
+
+// The two buttons trade their styles, each keeping its own caption.
+void ResultsScreen::offerRepeatFirst()
+{
+    auto* repeat = context_.control("repeatLessonButton", "restyle");
+    auto* next = context_.control("nextLessonButton", "restyle");
+    if (repeat == nullptr || next == nullptr || !repeat->look || !next->look) {
+        return;
+    }
+    const auto repeatLook = repeat->look;
+    repeat->look = restyled(*repeatLook, *next->look);
+    next->look = restyled(*next->look, *repeatLook);
+}
+
+void ResultsScreen::reviewButtonClick()
+{
+    review_.open();
 }
 
 void ResultsScreen::showCounts()

@@ -2,13 +2,18 @@
 
 // The results screen that ends every lesson: the counts of right, wrong and skipped
 // answers, the effectiveness percentage and its message; the lesson's score is saved on
-// entry. Repeat plays the lesson again, Next lesson moves on.
+// entry. Repeat plays the lesson again, Next lesson moves on. Beside them the screen shows
+// the stars that the main menu will show for the score, a picture that fits its band,
+// Repeat as the main choice where the band asks for it, and the review of the run's
+// mistakes.
 
 #include <cstdint>
 #include <string>
 
 #include "course/course_context.h"
 #include "course/lesson_progress.h"
+#include "course/phrase_player.h"
+#include "screens/review_sheet.h"
 
 namespace su {
 
@@ -24,21 +29,26 @@ public:
         std::string message;         // messagePerc
     };
 
-    ResultsScreen(CourseContext& context, LessonProgress& lesson)
-        : context_(context), lesson_(lesson)
+    ResultsScreen(CourseContext& context, LessonProgress& lesson, PhrasePlayer& phrase)
+        : context_(context), lesson_(lesson), review_(context, phrase)
     {
     }
 
     void entry(int lesson);
     [[nodiscard]] const Shown& shown() const { return shown_; }
+    [[nodiscard]] const ReviewSheet& review() const { return review_; }
 
 private:
     void showCounts();
+    void showRating(int band, int starLevel);
+    void offerRepeatFirst();
+    void reviewButtonClick();
     void repeatLessonButtonOutClick();
     void nextLessonButtonClick();
 
     CourseContext& context_;
     LessonProgress& lesson_;
+    ReviewSheet review_;
     Shown shown_;
 };
 

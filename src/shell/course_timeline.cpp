@@ -17,7 +17,7 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
                                           PictureQuizScreen(context_, lesson_, phrase_,
                                                             screens_.overlays),
                                           ReadingQuizScreen(context_, lesson_, screens_.overlays),
-                                          ResultsScreen(context_, lesson_),
+                                          ResultsScreen(context_, lesson_, phrase_),
                                           ResetScreen(context_, navigation_),
                                           CreditsScreen(context_, navigation_),
                                           PromotionScreen(context_, navigation_),

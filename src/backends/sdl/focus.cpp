@@ -35,6 +35,24 @@ bool reachable(DisplayObject& root, DisplayObject& control)
     return root.hitTest(cx, cy) == &control;
 }
 
+bool isBackdrop(const DisplayObject& node)
+{
+    return node.look && node.look->backdrop;
+}
+
+// The sheet showing on top, as the parent of the topmost backdrop on stage, or the whole
+// stage when no sheet is open.
+DisplayObject& focusScope(DisplayObject& root)
+{
+    DisplayObject* scope = &root;
+    root.forEach([&scope](DisplayObject& node) {
+        if (isBackdrop(node) && node.parent() != nullptr && shows(node)) {
+            scope = node.parent();
+        }
+    });
+    return *scope;
+}
+
 bool onStageOf(const DisplayObject& root, const DisplayObject& control)
 {
     const DisplayObject* at = &control;
@@ -76,8 +94,9 @@ std::vector<DisplayObject*> focusOrder(DisplayObject& root)
         std::size_t drawn; // later is on top
     };
     std::vector<Candidate> found;
-    root.forEach([&](DisplayObject& node) {
-        if (reachable(root, node)) {
+    // While a sheet is open, only its own controls take the focus; its backdrop never does.
+    focusScope(root).forEach([&](DisplayObject& node) {
+        if (!isBackdrop(node) && reachable(root, node)) {
             const double top = node.stageY();
             found.push_back({&node, top, node.stageX(), top + node.height / 2, found.size()});
         }
