@@ -27,8 +27,8 @@ class TextureCache {
 public:
     // The default size holds every texture of the whole course at once at the largest
     // window, so that going back to a screen never finds its textures pushed out; what no
-    // frame has used for a second goes, as the raster cache makes pictures again quickly.
-    explicit TextureCache(SDL_Renderer* renderer, std::uint64_t keepFrames = 60,
+    // frame has used for two seconds of frames goes, which outlasts the splash's fade.
+    explicit TextureCache(SDL_Renderer* renderer, std::uint64_t keepFrames = 120,
                           std::size_t maxEntries = 4096);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
