@@ -6,6 +6,7 @@
 #
 #   tools/window_screenshots.sh [PROGRAM]
 set -euo pipefail
+self=$(realpath "$0")
 cd "$(dirname "$0")/.."
 app=${1:-build/spanish-unit1}
 out=docs/screenshots
@@ -61,17 +62,14 @@ wait 100
 quit
 CMDS
 
-run() {
-  SDL_AUDIODRIVER=dummy SPANISH_UNIT1_SCRIPT="$scratch/script" \
-    "$app" --seed 3 --data-dir "$scratch/data"
-}
-if [ -n "${DISPLAY:-}" ]; then
-  run
-else
-  export -f run
-  export app scratch
-  xvfb-run -a -s "-screen 0 600x889x24" bash -c run
+# Without a display the script runs itself again inside a virtual X server; xvfb-run is a
+# POSIX shell script, through which an exported bash function would not pass.
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 600x889x24" "$self" "$app"
+  exit
 fi
+SDL_AUDIODRIVER=dummy SPANISH_UNIT1_SCRIPT="$scratch/script" \
+  "$app" --seed 3 --data-dir "$scratch/data"
 for shot in "$scratch"/window-*.png; do
   size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$shot")
   [ "$size" = 480x800 ] || { echo "window_screenshots: $shot is $size, not 480x800" >&2; exit 1; }
