@@ -48,11 +48,11 @@ const CourseContent& courseContent()
 
 namespace {
 
-void shiftFrames(InstanceSpec& spec, int by)
+void shiftFrames(Placement& placement, int by)
 {
-    spec.firstFrame += by;
-    spec.lastFrame += by;
-    for (auto& child : spec.children) {
+    placement.firstFrame += by;
+    placement.lastFrame += by;
+    for (auto& child : placement.children) {
         shiftFrames(child, by);
     }
 }
@@ -69,14 +69,14 @@ const CourseContent& courseContent(int copies)
     if (fresh) {
         auto authored = courseContent().instances;
         for (int n = 2; n <= kLessonCount; ++n) {
-            for (auto& spec : courseContent().lessonInstances(n)) {
-                authored.push_back(std::move(spec));
+            for (auto& placement : courseContent().lessonInstances(n)) {
+                authored.push_back(std::move(placement));
             }
         }
         for (int k = 1; k < copies; ++k) {
-            for (auto spec : authored) {
-                shiftFrames(spec, k * kTotalFrames);
-                it->second.instances.push_back(std::move(spec));
+            for (auto placement : authored) {
+                shiftFrames(placement, k * kTotalFrames);
+                it->second.instances.push_back(std::move(placement));
             }
         }
     }

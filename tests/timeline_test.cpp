@@ -19,9 +19,9 @@ namespace {
 
 constexpr TimeUs kMs = 1000;
 
-InstanceSpec span(const std::string& name, int first, int last)
+Placement span(const std::string& name, int first, int last)
 {
-    InstanceSpec placement;
+    Placement placement;
     placement.name = name;
     placement.type = NodeType::Button;
     placement.firstFrame = first;
@@ -183,7 +183,7 @@ TEST_F(Timeline, DeferredInstancesAreMadeWhenTheirFramesAreFirstEnteredOrPreview
     auto later = [&made](const std::string& name, int first, int last) {
         return [&made, name, first, last] {
             ++made;
-            return std::vector<InstanceSpec>{span(name, first, last)};
+            return std::vector<Placement>{span(name, first, last)};
         };
     };
     tl.addInstancesLater(5, 9, later("lesson2", 5, 9));

@@ -93,10 +93,10 @@ Substitutions lessonSubstitutions(const LessonCatalogue& catalogue, int n)
 }
 
 // Lesson n's screens from the lesson template, filled with its phrases.
-std::vector<InstanceSpec> expandLesson(const json& layout, const LayoutReader& reader,
-                                       const LessonCatalogue& catalogue, int n)
+std::vector<Placement> expandLesson(const json& layout, const LayoutReader& reader,
+                                    const LessonCatalogue& catalogue, int n)
 {
-    std::vector<InstanceSpec> out;
+    std::vector<Placement> out;
     const auto subs = lessonSubstitutions(catalogue, n);
     for (const auto& item : layout.at("instances")) {
         if (item.value("each", std::string{}) != "phrase") {
@@ -120,10 +120,10 @@ std::vector<InstanceSpec> expandLesson(const json& layout, const LayoutReader& r
     return out;
 }
 
-int lastFrameOf(const InstanceSpec& spec)
+int lastFrameOf(const Placement& placement)
 {
-    int last = spec.lastFrame;
-    for (const auto& c : spec.children) {
+    int last = placement.lastFrame;
+    for (const auto& c : placement.children) {
         last = std::max(last, lastFrameOf(c));
     }
     return last;
@@ -144,8 +144,9 @@ void readLessonTemplate(json layout, const LayoutReader& reader, const LessonCat
     out.answerIconOffset = {grid.at("iconOffset").at(0).get<double>(),
                             grid.at("iconOffset").at(1).get<double>()};
     auto first = expandLesson(layout, reader, catalogue, 1);
-    for (const auto& spec : first) {
-        out.lessonFrameCount = std::max(out.lessonFrameCount, lastFrameOf(spec) - baseFrame(1) + 1);
+    for (const auto& placement : first) {
+        out.lessonFrameCount =
+            std::max(out.lessonFrameCount, lastFrameOf(placement) - baseFrame(1) + 1);
     }
     out.instances.insert(out.instances.end(), std::make_move_iterator(first.begin()),
                          std::make_move_iterator(first.end()));
@@ -169,7 +170,7 @@ void readLessonTemplate(json layout, const LayoutReader& reader, const LessonCat
 // The glossary's texts: each entry of the glossary file becomes the list's entry
 // template, placed in rows on its page of the strip or in one column on its own frame.
 void addGlossaryList(const json& glossary, const json& list, const LayoutReader& reader,
-                     InstanceSpec* holder, std::vector<InstanceSpec>& topLevel)
+                     Placement* holder, std::vector<Placement>& topLevel)
 {
     const bool paged = list.value("paged", false);
     int page = 0;
@@ -189,7 +190,7 @@ void addGlossaryList(const json& glossary, const json& list, const LayoutReader&
             subs["english"] = e.at("english").get<std::string>();
             subs["picture"] = e.at("picture").get<std::string>();
             for (const auto& part : list.at("parts")) {
-                InstanceSpec placement = reader.readInstance(part, 0, subs);
+                Placement placement = reader.readInstance(part, 0, subs);
                 placement.x += paged ? kStageWidth * page : 0;
                 placement.y +=
                     paged ? top + rowHeight * row : list.value("top", 100.0) + rowHeight * row;
@@ -267,7 +268,7 @@ void checkSound(const std::string& file)
     }
 }
 
-InstanceSpec* findSpec(std::vector<InstanceSpec>& placements, const std::string& name)
+Placement* findSpec(std::vector<Placement>& placements, const std::string& name)
 {
     for (auto& s : placements) {
         if (s.name == name) {
@@ -339,7 +340,7 @@ void readScreenLayout(const json& layout, const json& glossary, const LayoutRead
         return;
     }
     for (const auto& list : layout["glossaryLists"]) {
-        InstanceSpec* holder = nullptr;
+        Placement* holder = nullptr;
         if (list.contains("into")) {
             holder = findSpec(out.instances, list["into"].get<std::string>());
             if (holder == nullptr) {

@@ -24,12 +24,12 @@ struct StagePoint {
 struct CourseContent {
     std::filesystem::path dir;
     LessonCatalogue catalogue;
-    std::vector<InstanceSpec> instances; // in drawing order
+    std::vector<Placement> instances; // in drawing order
     // Lesson n's instances (2 to 5), made from the lesson template when first asked for;
     // lesson 1's are among `instances`, read at start, which also checks the template.
     // They come after every other instance in drawing order, and each lesson's lie on the
     // frames from baseFrame(n) to baseFrame(n) + lessonFrameCount - 1.
-    std::function<std::vector<InstanceSpec>(int lesson)> lessonInstances;
+    std::function<std::vector<Placement>(int lesson)> lessonInstances;
     int lessonFrameCount = 0;
     std::string fontRegular; // asset paths of the "Verdana" family
     std::string fontBold;

@@ -250,10 +250,10 @@ std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
     return look;
 }
 
-InstanceSpec LayoutReader::readInstance(const json& item, int frameShift,
-                                        const Substitutions& subs) const
+Placement LayoutReader::readInstance(const json& item, int frameShift,
+                                     const Substitutions& subs) const
 {
-    InstanceSpec placement;
+    Placement placement;
     placement.name = substitute(item.value("name", std::string{}), subs);
     try {
         placement.type = readType(item.value("type", std::string("clip")));
@@ -284,7 +284,7 @@ InstanceSpec LayoutReader::readInstance(const json& item, int frameShift,
         }
         if (item.contains("children")) {
             for (const auto& c : item["children"]) {
-                InstanceSpec child = readInstance(c, 0, subs);
+                Placement child = readInstance(c, 0, subs);
                 child.firstFrame = placement.firstFrame;
                 child.lastFrame = placement.lastFrame;
                 placement.children.push_back(std::move(child));

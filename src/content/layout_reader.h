@@ -25,8 +25,8 @@ public:
     // One instance (with its children). Frames are shifted by `frameShift`, and every
     // "{key}" in its texts and names is replaced from `subs`. Throws std::runtime_error
     // naming the instance when the description is broken.
-    InstanceSpec readInstance(const nlohmann::json& item, int frameShift,
-                              const Substitutions& subs) const;
+    Placement readInstance(const nlohmann::json& item, int frameShift,
+                           const Substitutions& subs) const;
 
     // Counts a picture as drawn though no instance read so far draws it.
     void notePicture(const std::string& name) const;

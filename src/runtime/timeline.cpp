@@ -5,7 +5,7 @@
 
 namespace su {
 
-std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& placement)
+std::shared_ptr<DisplayObject> instantiate(const Placement& placement)
 {
     auto obj = std::make_shared<DisplayObject>(static_cast<const NodeState&>(placement));
     for (const auto& c : placement.children) {
@@ -51,7 +51,7 @@ std::optional<int> DisplayTimeline::frameOfLabel(const std::string& label) const
 }
 
 void DisplayTimeline::addInstancesLater(int first, int last,
-                                        std::function<std::vector<InstanceSpec>()> make)
+                                        std::function<std::vector<Placement>()> make)
 {
     deferred_.push_back(Deferred{first, last, std::move(make)});
 }

@@ -19,15 +19,15 @@ namespace su {
 
 // An authored instance: what the timeline creates, with its children, when the playhead
 // enters its span of frames.
-struct InstanceSpec : NodeState {
+struct Placement : NodeState {
     int firstFrame = 1;
     int lastFrame = 1;
-    std::vector<InstanceSpec> children;
+    std::vector<Placement> children;
 
     [[nodiscard]] bool holds(int frame) const { return frame >= firstFrame && frame <= lastFrame; }
 };
 
-std::shared_ptr<DisplayObject> instantiate(const InstanceSpec& placement);
+std::shared_ptr<DisplayObject> instantiate(const Placement& placement);
 
 class DisplayTimeline : public DisplayFrameClient {
 public:
@@ -42,7 +42,7 @@ public:
     [[nodiscard]] std::optional<std::string> currentLabel() const;
     [[nodiscard]] std::optional<int> frameOfLabel(const std::string& label) const;
     [[nodiscard]] bool hasScript(int frame) const { return scripts_.count(frame) != 0; }
-    [[nodiscard]] const std::vector<InstanceSpec>& instances() const { return placements_; }
+    [[nodiscard]] const std::vector<Placement>& instances() const { return placements_; }
     [[nodiscard]] const std::map<std::string, int>& labels() const { return labels_; }
 
     // A new detached root holding what `frame` shows when entered, in its authored state,
@@ -52,7 +52,7 @@ public:
     // Authoring.
     void addLabel(const std::string& label, int frame) { labels_[label] = frame; }
     void addFrameScript(int frame, std::function<void()> script);
-    void addInstance(InstanceSpec placement)
+    void addInstance(Placement placement)
     {
         placements_.push_back(std::move(placement));
         holders_.clear();
@@ -60,7 +60,7 @@ public:
     // Instances made only when the playhead first enters, or a preview first shows, a frame
     // from `first` to `last`: authoring that start-up need not pay for. They are placed
     // after every instance added before them.
-    void addInstancesLater(int first, int last, std::function<std::vector<InstanceSpec>()> make);
+    void addInstancesLater(int first, int last, std::function<std::vector<Placement>()> make);
     // Runs for every instance (and each of its descendants) that the timeline creates,
     // before the frame script: the first-frame script of an authored clip class.
     void setInstanceCreatedHook(std::function<void(DisplayObject&)> hook)
@@ -102,7 +102,7 @@ private:
     std::shared_ptr<DisplayObject> root_;
     std::map<int, std::function<void()>> scripts_;
     std::map<std::string, int> labels_;
-    std::vector<InstanceSpec> placements_;
+    std::vector<Placement> placements_;
     // Live instances by their placement index, in ascending order of it, as they stand in
     // drawing order on the root.
     std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> live_;
@@ -110,7 +110,7 @@ private:
     struct Deferred {
         int first = 0;
         int last = 0;
-        std::function<std::vector<InstanceSpec>()> make;
+        std::function<std::vector<Placement>()> make;
     };
     std::vector<Deferred> deferred_;
     std::function<void(DisplayObject&)> createdHook_;
