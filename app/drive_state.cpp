@@ -534,16 +534,15 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     writeStoreValues(w, session.store().flushedValues());
     w.lit(",\"files\":{");
     bool first = true;
-    for (const auto& name : ProgressFiles::ownedFileNames()) {
-        if (ReadResult r = readSmallFile(session.dataDir() / name); r.status == ReadStatus::ok) {
+    session.ownedFiles().forEachReadable(
+        [&w, &first](const std::string& name, const std::string& bytes) {
             if (!first) {
                 w.put(',');
             }
             first = false;
             w.key(name);
-            w.str(r.bytes);
-        }
-    }
+            w.str(bytes);
+        });
     w.lit("},\"unsaved\":{");
     first = true;
     if (const auto* directory = dynamic_cast<const DirectoryStorage*>(&session.storage())) {

@@ -1,11 +1,13 @@
 #include "headless_session.h"
 
+#include "storage/progress_files.h"
+
 namespace su {
 
 HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
                                  std::uint64_t seed, StorageMaker makeStorage)
     : audio(scheduler), random(seed), keys(app), content_(content), dataDir_(std::move(dataDir)),
-      makeStorage_(std::move(makeStorage))
+      makeStorage_(std::move(makeStorage)), ownedFiles_(dataDir_, ProgressFiles::ownedFileNames())
 {
     if (!makeStorage_) {
         makeStorage_ = [](const std::filesystem::path& dir, Scheduler& clock) {

@@ -14,6 +14,7 @@
 #include "shell/course_timeline.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
+#include "storage/file_snapshots.h"
 
 namespace su {
 
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] const CourseContent& content() const { return content_; }
     [[nodiscard]] SharedObject& store() { return store_->getLocal(kStoreName); }
     [[nodiscard]] StorageDir& storage() { return *storage_; }
+    // The score and setting files as they are on disk, read again only when they change.
+    [[nodiscard]] FileSnapshots& ownedFiles() { return ownedFiles_; }
 
     Scheduler scheduler;
     RecordingAudio audio;
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<SharedObjectStore> store_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<CourseTimeline> course_;
+    FileSnapshots ownedFiles_;
 };
 
 } // namespace su

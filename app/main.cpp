@@ -161,6 +161,9 @@ int run(int argc, char** argv)
     if (drive) {
         su::HeadlessSession session(*content, data, seed);
         session.launch();
+        // The answers go out through the streams' own buffers rather than C's: a state
+        // answer, tens of kilobytes, then leaves in one write instead of three.
+        std::ios::sync_with_stdio(false);
         return su::runDrive(session, std::cin, std::cout);
     }
     su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame};
