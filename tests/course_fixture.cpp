@@ -8,6 +8,25 @@
 
 namespace su::test {
 
+void CourseTest::startLesson(int n)
+{
+    const auto tile = "part" + std::to_string(n);
+    tap(tile + "." + tile + "Button");
+    tap("startButton");
+    ASSERT_EQ(frame(), baseFrame(n));
+}
+
+CourseTest::Plays CourseTest::playsFrom(std::int64_t fromMs)
+{
+    Plays out;
+    for (const auto& p : session_->audio.allPlays()) {
+        if (p.timeMs >= fromMs) {
+            out.push_back(play(p.sound, p.timeMs));
+        }
+    }
+    return out;
+}
+
 const CourseContent& courseContent()
 {
     static const CourseContent content = [] {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,16 @@ protected:
     [[nodiscard]] std::int32_t stored(const std::string& key);
     // The sound names played since the last call.
     std::vector<std::string> sounds();
+    // Opens lesson n from its tile on the main menu.
+    void startLesson(int n);
+    std::int64_t now() { return session_->scheduler.nowMs(); }
+    // The plays at or after a moment, as "sound@ms" so that a failure shows both.
+    using Plays = std::vector<std::string>;
+    Plays playsFrom(std::int64_t fromMs);
+    static std::string play(const std::string& sound, std::int64_t ms)
+    {
+        return sound + "@" + std::to_string(ms);
+    }
 
     // Answers every question of the running lesson right at the first tap, from its
     // first listen screen to its results.

@@ -10,34 +10,10 @@ namespace {
 
 class ListenAndRead : public CourseTest {
 protected:
-    void startLesson(int n)
-    {
-        const auto tile = "part" + std::to_string(n);
-        tap(tile + "." + tile + "Button");
-        tap("startButton");
-        ASSERT_EQ(frame(), baseFrame(n));
-    }
-    std::int64_t now() { return session().scheduler.nowMs(); }
     const std::string& phrase(int n, int k)
     {
         return session().content().catalogue.phrase(n, k).sound;
     }
-    // The plays at or after a moment, as "sound@ms" so that a failure shows both.
-    std::vector<std::string> playsFrom(std::int64_t fromMs)
-    {
-        std::vector<std::string> out;
-        for (const auto& p : session().audio.allPlays()) {
-            if (p.timeMs >= fromMs) {
-                out.push_back(p.sound + "@" + std::to_string(p.timeMs));
-            }
-        }
-        return out;
-    }
-    static std::string play(const std::string& sound, std::int64_t ms)
-    {
-        return sound + "@" + std::to_string(ms);
-    }
-    using Plays = std::vector<std::string>;
     bool showsText(const std::string& text)
     {
         bool found = false;

@@ -21,13 +21,6 @@ constexpr const char* kBand6 = "Perfect! Excellent rating. Let's keep on having 
 
 class LessonResults : public CourseTest {
 protected:
-    void startLesson(int n)
-    {
-        const auto tile = "part" + std::to_string(n);
-        tap(tile + "." + tile + "Button");
-        tap("startButton");
-        ASSERT_EQ(frame(), baseFrame(n));
-    }
     // Plays the running lesson from its first listen screen to its results, one step per
     // question: eight picture questions, then four reading screens. In a step, W is a wrong
     // tap, R the right one (followed by its wait, or half of it when Skip comes next) and
