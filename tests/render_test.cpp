@@ -306,6 +306,63 @@ TEST_F(RenderTest, RoundedButtonShowsItsFillAndRoundsItsCorners)
     EXPECT_EQ(inkOf(px, Box{100, 300, 200, 80}).outside, 0);
 }
 
+TEST_F(RenderTest, ABoxDrawnInPiecesMatchesTheWholeBox)
+{
+    // Big boxes are drawn as corners, sides and a plain inside; pixel for pixel they must
+    // look as the whole box blended over the background would.
+    struct Case {
+        const char* what;
+        int x, y, w, h;
+        double radius;
+        const char* fill;
+        std::optional<Color> stroke;
+        double strokeWidth;
+        double alpha;
+    };
+    const Case cases[] = {
+        {"filled", 40, 60, 300, 200, 24, "#f4f6fb", std::nullopt, 0, 1},
+        {"outlined and translucent", 20, 300, 440, 90, 16, "#ffffff1f",
+         Color{0xf9, 0xb2, 0x33, 255}, 2.5, 1},
+        {"fading, an odd size", 33, 407, 251, 177, 30, "#26314a", Color{0x3b, 0x4a, 0x6b, 255}, 1.5,
+         0.4},
+        {"too small to cut", 100, 620, 60, 60, 30, "#3366cc", std::nullopt, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        auto box = node(NodeType::Clip, c.x, c.y, c.w, c.h);
+        auto look = filled(c.fill, c.radius);
+        look->stroke = c.stroke;
+        look->strokeWidth = c.strokeWidth;
+        box->look = look;
+        box->alpha = c.alpha;
+        root_->addChild(box);
+        const auto px = render();
+        SDL_Surface* whole =
+            roundedBoxSurface(c.w, c.h, c.radius, look->fill, c.stroke, c.strokeWidth);
+        ASSERT_NE(whole, nullptr);
+        int worst = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const auto* p =
+                    static_cast<const std::uint8_t*>(whole->pixels) + y * whole->pitch + x * 4;
+                const double a = p[3] / 255.0 * c.alpha;
+                const std::uint32_t got = px.at(c.x + x, c.y + y);
+                const int want[3] = {p[2], p[1], p[0]};
+                const int under[3] = {kStageBackground.r, kStageBackground.g, kStageBackground.b};
+                const int have[3] = {red(got), green(got), blue(got)};
+                for (int k = 0; k < 3; ++k) {
+                    const double expected = want[k] * a + under[k] * (1 - a);
+                    worst = std::max(worst, static_cast<int>(std::abs(have[k] - expected)));
+                }
+            }
+        }
+        EXPECT_LE(worst, 3);
+        EXPECT_EQ(inkOf(px, Box{c.x, c.y, c.w, c.h}).outside, 0);
+        SDL_FreeSurface(whole);
+    }
+}
+
 TEST_F(RenderTest, PressedAndHoveredButtonsChangeTone)
 {
     struct Case {

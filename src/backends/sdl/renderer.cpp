@@ -75,6 +75,35 @@ std::string boxKey(int w, int h, double radius, const std::optional<Color>& fill
     return buf + colourKey(fill) + '\x1f' + colourKey(stroke);
 }
 
+std::string cornersKey(int corner, double radius, const std::optional<Color>& fill,
+                       const std::optional<Color>& stroke, double sw)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "corners\x1f%d\x1f%.3f\x1f%.3f\x1f", corner, radius, sw);
+    return buf + colourKey(fill) + '\x1f' + colourKey(stroke);
+}
+
+// A box's side as runs of like pixels, from its outer edge in; clear pixels are left out.
+std::vector<SideRun> sideRuns(const std::vector<std::uint32_t>& side)
+{
+    std::vector<SideRun> runs;
+    for (std::size_t i = 0; i < side.size(); ++i) {
+        const std::uint32_t p = side[i];
+        if (p >> 24 == 0) {
+            continue;
+        }
+        if (i > 0 && side[i - 1] == p) {
+            ++runs.back().length;
+        } else {
+            runs.push_back(
+                SideRun{Color{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                              static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)},
+                        static_cast<int>(i), 1});
+        }
+    }
+    return runs;
+}
+
 DeviceRect inset(const DeviceRect& r, int by)
 {
     return DeviceRect{r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by};
@@ -130,10 +159,10 @@ void StageRenderer::prepareAhead(DisplayObject& screen)
     ahead_ = false;
 }
 
-void StageRenderer::blit(SDL_Texture* texture, const SDL_Rect& dst)
+void StageRenderer::blit(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect& dst)
 {
     if (!preparing_) {
-        SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+        SDL_RenderCopy(renderer_, texture, src, &dst);
     }
 }
 
@@ -170,18 +199,7 @@ void StageRenderer::drawFocusRing(const DisplayObject& control)
         return;
     }
     const double sw = std::max(2.0, ring.strokeWidth * scale_);
-    const CachedTexture tex = textures_.get(
-        boxKey(r.w, r.h, ring.radius * scale_, std::nullopt, kFocusRingColor, sw), [&] {
-            return roundedBoxSurface(r.w, r.h, ring.radius * scale_, std::nullopt, kFocusRingColor,
-                                     sw);
-        });
-    if (tex.texture == nullptr) {
-        return;
-    }
-    SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex.texture, 255);
-    const SDL_Rect dst{r.x, r.y, tex.width, tex.height};
-    blit(tex.texture, dst);
+    drawRoundedBox(r, ring.radius * scale_, std::nullopt, kFocusRingColor, sw, 255);
 }
 
 void StageRenderer::dropTextures()
@@ -299,26 +317,88 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
         return;
     }
     if (look.radius <= 0 && !outlined) {
-        if (!preparing_) {
-            SDL_SetRenderDrawColor(renderer_, fill->r, fill->g, fill->b,
-                                   static_cast<std::uint8_t>(fill->a * alpha / 255));
-            const SDL_Rect rect{r.x, r.y, r.w, r.h};
-            SDL_RenderFillRect(renderer_, &rect);
+        fillRect(*fill, alpha, SDL_Rect{r.x, r.y, r.w, r.h});
+        return;
+    }
+    drawRoundedBox(r, look.radius * scale_, fill, look.stroke, look.strokeWidth * scale_, alpha);
+}
+
+void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
+                                   const std::optional<Color>& fill,
+                                   const std::optional<Color>& stroke, double sw,
+                                   std::uint8_t alpha)
+{
+    const BoxCut cut = roundedBoxCut(r.w, r.h, radius, stroke, sw);
+    if (cut.corner <= 0) {
+        const CachedTexture tex = textures_.get(boxKey(r.w, r.h, radius, fill, stroke, sw), [&] {
+            return roundedBoxSurface(r.w, r.h, radius, fill, stroke, sw);
+        });
+        if (tex.texture != nullptr) {
+            SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex.texture, alpha);
+            blit(tex.texture, nullptr, SDL_Rect{r.x, r.y, tex.width, tex.height});
         }
         return;
     }
-    const double radius = look.radius * scale_;
-    const double sw = look.strokeWidth * scale_;
-    const CachedTexture tex = textures_.get(boxKey(r.w, r.h, radius, fill, look.stroke, sw), [&] {
-        return roundedBoxSurface(r.w, r.h, radius, fill, look.stroke, sw);
-    });
+    // Cut in nine: the corners come from one small texture that boxes of every size share,
+    // the sides are a few plain fills, one for each run of like pixels across them, and
+    // the inside is one more. Plain fills cost far less to draw than blending a texture of
+    // the whole box, and an opaque one is only a copy.
+    const std::string key = cornersKey(cut.corner, cut.radius, fill, stroke, sw);
+    const CachedTexture tex =
+        textures_.get(key, [&] { return roundedBoxCorners(r.w, r.h, radius, fill, stroke, sw); });
     if (tex.texture == nullptr) {
         return;
     }
+    auto side = sides_.find(key);
+    if (side == sides_.end()) {
+        if (sides_.size() >= kMaxSides) {
+            sides_.clear();
+        }
+        side =
+            sides_.emplace(key, sideRuns(roundedBoxSide(r.w, r.h, radius, fill, stroke, sw))).first;
+    }
     SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex.texture, alpha);
-    const SDL_Rect dst{r.x, r.y, tex.width, tex.height};
-    blit(tex.texture, dst);
+    const int c = cut.corner;
+    const int farX = r.x + r.w - c;
+    const int farY = r.y + r.h - c;
+    const int far = c + 1; // where the right and bottom corners start in the texture
+    const SDL_Rect corners[4][2] = {{{0, 0, c, c}, {r.x, r.y, c, c}},
+                                    {{far, 0, c, c}, {farX, r.y, c, c}},
+                                    {{0, far, c, c}, {r.x, farY, c, c}},
+                                    {{far, far, c, c}, {farX, farY, c, c}}};
+    for (const auto& [src, dst] : corners) {
+        blit(tex.texture, &src, dst);
+    }
+    const int midW = r.w - 2 * c;
+    const int midH = r.h - 2 * c;
+    for (const SideRun& run : side->second) {
+        const int in = run.from;
+        const int out = c - run.from - run.length; // the same run seen from the far side
+        fillRect(run.colour, alpha, SDL_Rect{r.x + c, r.y + in, midW, run.length});
+        fillRect(run.colour, alpha, SDL_Rect{r.x + c, farY + out, midW, run.length});
+        fillRect(run.colour, alpha, SDL_Rect{r.x + in, r.y + c, run.length, midH});
+        fillRect(run.colour, alpha, SDL_Rect{farX + out, r.y + c, run.length, midH});
+    }
+    if (fill) {
+        fillRect(*fill, alpha, SDL_Rect{r.x + c, r.y + c, midW, midH});
+    }
+}
+
+void StageRenderer::fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
+{
+    if (preparing_) {
+        return;
+    }
+    const auto a = static_cast<std::uint8_t>(colour.a * alpha / 255);
+    if (a == 0) {
+        return;
+    }
+    // An opaque fill replaces what is under it: nothing to blend.
+    SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, a);
+    SDL_RenderFillRect(renderer_, &dst);
 }
 
 DeviceRect StageRenderer::drawPicture(const DisplayObject& node, const Look& look,
@@ -380,9 +460,9 @@ void StageRenderer::drawPictureIn(const std::string& name, const DeviceRect& are
     const std::uint8_t tone = dimmed ? toByte(kPressedShade) : 255;
     SDL_SetTextureColorMod(tex.texture, tone, tone, tone);
     SDL_SetTextureAlphaMod(tex.texture, alpha);
-    const SDL_Rect dst{area.x + (area.w - tex.width) / 2, area.y + (area.h - tex.height) / 2,
-                       tex.width, tex.height};
-    blit(tex.texture, dst);
+    blit(tex.texture, nullptr,
+         SDL_Rect{area.x + (area.w - tex.width) / 2, area.y + (area.h - tex.height) / 2, tex.width,
+                  tex.height});
 }
 
 void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha)
@@ -397,8 +477,7 @@ void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r,
     if (tex.texture != nullptr) {
         SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex.texture, node.pressed ? toByte(alpha / 255.0 * 0.7) : alpha);
-        const SDL_Rect dst{r.x, boxY, tex.width, tex.height};
-        blit(tex.texture, dst);
+        blit(tex.texture, nullptr, SDL_Rect{r.x, boxY, tex.width, tex.height});
     }
     if (node.label.empty()) {
         return;

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backends/sdl/raster_cache.h"
@@ -24,6 +26,13 @@ class SdlText;
 
 // The calm navy behind the stage and in the letterbox bars.
 inline constexpr Color kStageBackground{0x1b, 0x23, 0x33, 0xff};
+
+// Pixels of like colour side by side across one side of a rounded box.
+struct SideRun {
+    Color colour;
+    int from = 0; // from the box's outer edge
+    int length = 0;
+};
 
 class StageRenderer {
 public:
@@ -53,10 +62,14 @@ public:
 private:
     void drawNode(DisplayObject& node, double parentX, double parentY, double parentAlpha);
     void paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha);
-    void blit(SDL_Texture* texture, const SDL_Rect& dst);
+    void blit(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect& dst);
+    void fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
     [[nodiscard]] const DisplayObject* topCover(const DisplayObject& root) const;
     void drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
                  std::uint8_t alpha);
+    // A rounded box of r's size, radius and outline in device pixels.
+    void drawRoundedBox(const DeviceRect& r, double radius, const std::optional<Color>& fill,
+                        const std::optional<Color>& stroke, double sw, std::uint8_t alpha);
     // Draws the node's picture and returns the part of its box left for the caption.
     DeviceRect drawPicture(const DisplayObject& node, const Look& look, const DeviceRect& r,
                            std::uint8_t alpha);
@@ -73,6 +86,10 @@ private:
     double scale_ = 1;
     double offsetX_ = 0;
     double offsetY_ = 0;
+    // The sides of the rounded boxes cut in nine, by the key of their corners' texture;
+    // few boxes differ, so the whole course's fit, and it starts afresh if they do not.
+    static constexpr std::size_t kMaxSides = 1024;
+    std::unordered_map<std::string, std::vector<SideRun>> sides_;
     std::set<std::string> missingPictures_; // said once each on standard error
     // The opaque full-stage cover of this frame and its ancestors, cover first; emptied
     // once drawing reaches it.

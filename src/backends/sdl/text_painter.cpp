@@ -203,21 +203,24 @@ void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double sca
     }
     it->second->lastUsed = frame_;
     for (const auto& line : it->second->lines) {
-        const std::string texKey = "text\x1f" + line.fontFile + '\x1f' +
-                                   std::to_string(line.pixelSize) +
-                                   (line.syntheticBold ? "b" : "r") + '\x1f' + line.text;
+        // Set in its own colour, so that the texture is drawn without a tint: SDL's software
+        // renderer blends an untinted texture several times faster.
+        const std::string texKey =
+            "text\x1f" + line.fontFile + '\x1f' + std::to_string(line.pixelSize) +
+            (line.syntheticBold ? "b" : "r") + '\x1f' + std::to_string(line.color.r) + ',' +
+            std::to_string(line.color.g) + ',' + std::to_string(line.color.b) + '\x1f' + line.text;
         const CachedTexture tex = textures_.get(texKey, [&]() -> SDL_Surface* {
             TTF_Font* font = fontOf(line.fontFile, line.pixelSize, line.syntheticBold);
             if (font == nullptr) {
                 return nullptr;
             }
-            // Set in white and tinted when drawn, so one texture serves every colour.
-            return TTF_RenderUTF8_Blended(font, line.text.c_str(), SDL_Color{255, 255, 255, 255});
+            return TTF_RenderUTF8_Blended(font, line.text.c_str(),
+                                          SDL_Color{line.color.r, line.color.g, line.color.b, 255});
         });
         if (tex.texture == nullptr) {
             continue;
         }
-        SDL_SetTextureColorMod(tex.texture, line.color.r, line.color.g, line.color.b);
+        SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex.texture, static_cast<std::uint8_t>(line.color.a * alpha / 255));
         const SDL_Rect dst{box.x + line.x, box.y + line.y, tex.width, tex.height};
         if (!preparing_) {

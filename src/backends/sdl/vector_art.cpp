@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace su {
 
@@ -74,6 +75,73 @@ std::uint32_t over(const Color& top, double a, const Color& under, double b)
 
 } // namespace
 
+namespace {
+
+// The colour of every pixel of one rounded box, worked out from its signed distances.
+class BoxShape {
+public:
+    BoxShape(int w, int h, double r, const std::optional<Color>& fill,
+             const std::optional<Color>& stroke, double sw)
+        : w_(w), h_(h), sw_(stroke ? sw : 0), hasFill_(fill.has_value()),
+          fill_(fill.value_or(Color{0, 0, 0, 0})), stroke_(stroke.value_or(Color{0, 0, 0, 0}))
+    {
+        // The outline is centred on the path of the filled shape, which is inset by half
+        // of it.
+        const double half = sw_ / 2;
+        radius_ = std::clamp(r - half, 0.0, std::max(0.0, std::min(w - sw_, h - sw_) / 2));
+        path_ = RoundedRect{half, half, w - half, h - half, radius_};
+        outer_ = RoundedRect{0, 0, static_cast<double>(w), static_cast<double>(h), radius_ + half};
+        inner_ = RoundedRect{sw_, sw_, w - sw_, h - sw_, std::max(0.0, radius_ - half)};
+    }
+
+    [[nodiscard]] std::uint32_t pixel(int x, int y) const
+    {
+        const double f = hasFill_ ? path_.coverage(x, y) : 0;
+        const double o =
+            sw_ > 0 ? std::clamp(outer_.coverage(x, y) - inner_.coverage(x, y), 0.0, 1.0) : 0;
+        return over(stroke_, o, fill_, f);
+    }
+    // How far in from each side the corners and the outline reach: past it, along a side,
+    // every pixel of a row (or column) is the same, and inside it every pixel is.
+    [[nodiscard]] int band() const { return static_cast<int>(std::ceil(radius_ + sw_)) + 2; }
+    [[nodiscard]] double radius() const { return radius_; }
+
+private:
+    int w_;
+    int h_;
+    double sw_;
+    bool hasFill_;
+    Color fill_;
+    Color stroke_;
+    double radius_ = 0;
+    RoundedRect path_{};
+    RoundedRect outer_{};
+    RoundedRect inner_{};
+};
+
+// Fills the surface from `at(x, y)` for its top left quarter and mirrors that into the
+// other three: the shapes drawn here are symmetric across both middle lines.
+template <typename At> void fillMirrored(SDL_Surface* s, At at)
+{
+    const int w = s->w;
+    const int h = s->h;
+    SDL_LockSurface(s);
+    auto row = [s](int y) {
+        return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * s->pitch);
+    };
+    for (int y = 0; y < (h + 1) / 2; ++y) {
+        std::uint32_t* top = row(y);
+        for (int x = 0; x < (w + 1) / 2; ++x) {
+            top[x] = top[w - 1 - x] = at(x, y);
+        }
+        std::copy(top, top + w, row(h - 1 - y));
+    }
+    SDL_UnlockSurface(s);
+}
+
+} // namespace
+
 SDL_Surface* roundedBoxSurface(int w, int h, double r, const std::optional<Color>& fill,
                                const std::optional<Color>& stroke, double sw)
 {
@@ -84,42 +152,54 @@ SDL_Surface* roundedBoxSurface(int w, int h, double r, const std::optional<Color
     if (s == nullptr) {
         return nullptr;
     }
-    if (!stroke) {
-        sw = 0;
-    }
-    // The outline is centred on the path of the filled shape, which is inset by half of it.
-    const double half = sw / 2;
-    const double radius = std::clamp(r - half, 0.0, std::max(0.0, std::min(w - sw, h - sw) / 2));
-    const RoundedRect path{half, half, w - half, h - half, radius};
-    const RoundedRect outer{0, 0, static_cast<double>(w), static_cast<double>(h), radius + half};
-    const RoundedRect inner{sw, sw, w - sw, h - sw, std::max(0.0, radius - half)};
-    const Color none{0, 0, 0, 0};
-    const Color fillColour = fill.value_or(none);
-    const Color strokeColour = stroke.value_or(none);
-    auto pixel = [&](int x, int y) {
-        const double f = fill ? path.coverage(x, y) : 0;
-        const double o =
-            sw > 0 ? std::clamp(outer.coverage(x, y) - inner.coverage(x, y), 0.0, 1.0) : 0;
-        return over(strokeColour, o, fillColour, f);
-    };
+    const BoxShape shape(w, h, r, fill, stroke, sw);
     // Away from the edges every pixel is the same: only a band along them is worked out.
-    const int band = static_cast<int>(std::ceil(radius + sw)) + 2;
-    const std::uint32_t inside = pixel(w / 2, h / 2);
-    SDL_LockSurface(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
-        const bool edgeRow = y < band || y >= h - band;
-        for (int x = 0; x < w; ++x) {
-            if (!edgeRow && x >= band && x < w - band) {
-                std::fill(row + x, row + (w - band), inside);
-                x = w - band - 1;
-                continue;
-            }
-            row[x] = pixel(x, y);
+    const int band = shape.band();
+    const std::uint32_t inside = shape.pixel(w / 2, h / 2);
+    fillMirrored(s,
+                 [&](int x, int y) { return x < band || y < band ? shape.pixel(x, y) : inside; });
+    return s;
+}
+
+BoxCut roundedBoxCut(int w, int h, double r, const std::optional<Color>& stroke, double sw)
+{
+    const BoxShape shape(w, h, r, std::nullopt, stroke, sw);
+    const int band = shape.band();
+    if (w < 2 * band + 1 || h < 2 * band + 1) {
+        return BoxCut{}; // too small to cut: drawn whole
+    }
+    return BoxCut{band, shape.radius()};
+}
+
+std::vector<std::uint32_t> roundedBoxSide(int w, int h, double r, const std::optional<Color>& fill,
+                                          const std::optional<Color>& stroke, double sw)
+{
+    const BoxCut cut = roundedBoxCut(w, h, r, stroke, sw);
+    std::vector<std::uint32_t> side;
+    if (cut.corner > 0) {
+        const BoxShape shape(w, h, r, fill, stroke, sw);
+        for (int y = 0; y < cut.corner; ++y) {
+            side.push_back(shape.pixel(cut.corner, y));
         }
     }
-    SDL_UnlockSurface(s);
+    return side;
+}
+
+SDL_Surface* roundedBoxCorners(int w, int h, double r, const std::optional<Color>& fill,
+                               const std::optional<Color>& stroke, double sw)
+{
+    const BoxCut cut = roundedBoxCut(w, h, r, stroke, sw);
+    if (cut.corner <= 0) {
+        return nullptr;
+    }
+    const int side = 2 * cut.corner + 1;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s != nullptr) {
+        // The square's top left quarter is the box's own: a corner looks the same at any
+        // size of box, and a side the same all along.
+        const BoxShape shape(w, h, r, fill, stroke, sw);
+        fillMirrored(s, [&](int x, int y) { return shape.pixel(x, y); });
+    }
     return s;
 }
 
