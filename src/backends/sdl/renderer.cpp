@@ -113,9 +113,15 @@ DeviceRect inset(const DeviceRect& r, int by)
 
 StageRenderer::StageRenderer(SDL_Renderer* renderer, const SdlText& fonts,
                              std::filesystem::path contentDir, std::filesystem::path rasterCacheDir)
-    : renderer_(renderer), contentDir_(std::move(contentDir)), textures_(renderer),
-      text_(renderer, fonts, contentDir_, textures_), raster_(std::move(rasterCacheDir))
+    : renderer_(renderer), contentDir_(std::move(contentDir)), canvas_(renderer),
+      textures_(renderer), text_(canvas_, fonts, contentDir_, textures_),
+      raster_(std::move(rasterCacheDir))
 {
+}
+
+StageRenderer::~StageRenderer()
+{
+    dropUnder();
 }
 
 void StageRenderer::setTransform(double scale, double offsetX, double offsetY)
@@ -129,12 +135,26 @@ void StageRenderer::draw(DisplayObject& root)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     coverChain_.clear();
-    if (const DisplayObject* cover = topCover(root)) {
+    fading_ = nullptr;
+    const DisplayObject* cover = topCover(root);
+    if (cover == nullptr) {
+        cover = fadingCover(root);
+        if (cover != nullptr && composeUnder(root, *cover)) {
+            fading_ = cover;
+        } else {
+            cover = nullptr;
+        }
+    }
+    if (fading_ == nullptr) {
+        dropUnder();
+    }
+    if (cover != nullptr) {
         for (const DisplayObject* at = cover; at != nullptr; at = at->parent()) {
             coverChain_.push_back(at);
         }
     }
     drawNode(root, 0, 0, 1.0);
+    fading_ = nullptr;
     textures_.endFrame();
     text_.endFrame();
 }
@@ -142,10 +162,10 @@ void StageRenderer::draw(DisplayObject& root)
 void StageRenderer::prepare(DisplayObject& root)
 {
     preparing_ = true;
-    text_.setPreparing(true);
+    canvas_.setMode(Canvas::Mode::Nowhere);
     coverChain_.clear();
     drawNode(root, 0, 0, 1.0);
-    text_.setPreparing(false);
+    canvas_.setMode(Canvas::Mode::Draw);
     preparing_ = false;
 }
 
@@ -153,17 +173,155 @@ void StageRenderer::prepareAhead(DisplayObject& screen)
 {
     ahead_ = true;
     preparing_ = true;
+    canvas_.setMode(Canvas::Mode::Nowhere);
     coverChain_.clear();
     drawNode(screen, 0, 0, 1.0);
+    canvas_.setMode(Canvas::Mode::Draw);
     preparing_ = false;
     ahead_ = false;
 }
 
-void StageRenderer::blit(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect& dst)
+void StageRenderer::blit(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst)
 {
-    if (!preparing_) {
-        SDL_RenderCopy(renderer_, texture, src, &dst);
+    canvas_.copy(texture, src, dst);
+}
+
+void StageRenderer::fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
+{
+    canvas_.fill(colour, alpha, dst);
+}
+
+namespace {
+
+// The colour the object's box is filled with as it stands: darker while pressed, lighter
+// under the mouse.
+std::optional<Color> boxFill(const DisplayObject& node, const Look& look)
+{
+    if (look.fill && node.pressed) {
+        return look.pressedFill ? *look.pressedFill : shaded(*look.fill, kPressedShade);
     }
+    if (look.fill && node.hovered) {
+        return lightened(*look.fill, kHoverLighten);
+    }
+    return look.fill;
+}
+
+// Whether the object's own box is an opaque plain colour over the whole stage, standing
+// at (left, top) on it.
+bool coversStage(const DisplayObject& node, double left, double top)
+{
+    const Look* look = node.look.get();
+    return look != nullptr && look->fill && look->fill->a == 255 &&
+           boxFill(node, *look)->a == 255 && look->radius <= 0 &&
+           !(look->stroke && look->strokeWidth > 0) && left <= 0 && top <= 0 &&
+           left + node.width >= kStageWidth && top + node.height >= kStageHeight;
+}
+
+} // namespace
+
+const DisplayObject* StageRenderer::fadingCover(const DisplayObject& root) const
+{
+    // The last object in drawing order that would cover the whole stage in an opaque
+    // colour but for the opacity it or the clips holding it have while they fade.
+    const DisplayObject* found = nullptr;
+    auto visit = [&found](auto& self, const DisplayObject& node, double x, double y,
+                          double alpha) -> void {
+        if (!node.visible) {
+            return;
+        }
+        const double a = alpha * std::clamp(node.alpha, 0.0, 1.0);
+        const std::uint8_t shown = toByte(a);
+        if (shown == 0) {
+            return;
+        }
+        const double left = x + node.x;
+        const double top = y + node.y;
+        if (shown < 255 && coversStage(node, left, top)) {
+            found = &node;
+        }
+        for (const auto& child : node.children()) {
+            self(self, *child, left, top, a);
+        }
+    };
+    visit(visit, root, 0, 0, 1.0);
+    return found;
+}
+
+bool StageRenderer::composeUnder(DisplayObject& root, const DisplayObject& cover)
+{
+    // What lies under a fading cover is drawn once into a layer of its own and kept while
+    // it shows the same; each frame of the fade then only lays the cover's colour and that
+    // layer over it at the opacity left, instead of blending the whole stage anew.
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+        return false;
+    }
+    stopAt_ = &cover;
+    stopped_ = false;
+    canvas_.startDigest();
+    drawNode(root, 0, 0, 1.0);
+    canvas_.setMode(Canvas::Mode::Draw);
+    const std::uint64_t digest =
+        canvas_.digest() ^ (static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint64_t>(h));
+    if (under_ != nullptr && digest == underDigest_) {
+        stopAt_ = nullptr;
+        return true;
+    }
+    if (under_ != nullptr && (underWidth_ != w || underHeight_ != h)) {
+        dropUnder();
+    }
+    if (under_ == nullptr) {
+        // Opaque, without an alpha channel: SDL then blends it whole at one opacity, the
+        // fastest blend its software renderer has.
+        under_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+        underWidth_ = w;
+        underHeight_ = h;
+    }
+    if (under_ == nullptr || SDL_SetRenderTarget(renderer_, under_) != 0) {
+        stopAt_ = nullptr;
+        dropUnder();
+        return false;
+    }
+    SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g, kStageBackground.b,
+                           255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    stopped_ = false;
+    drawNode(root, 0, 0, 1.0);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetTextureBlendMode(under_, SDL_BLENDMODE_BLEND);
+    stopAt_ = nullptr;
+    underDigest_ = digest;
+    return true;
+}
+
+void StageRenderer::dropUnder()
+{
+    if (under_ != nullptr) {
+        SDL_DestroyTexture(under_);
+        under_ = nullptr;
+    }
+    underDigest_ = 0;
+}
+
+void StageRenderer::paintFadingCover(const DisplayObject& node, const DeviceRect& r,
+                                     std::uint8_t alpha)
+{
+    // The cover's colour at full strength, then the layer under it at what the cover lets
+    // through: the same as the cover blended over what lies under it.
+    fillRect(*boxFill(node, *node.look), 255, SDL_Rect{r.x, r.y, r.w, r.h});
+    const int x0 = std::max(0, r.x);
+    const int y0 = std::max(0, r.y);
+    const int x1 = std::min(underWidth_, r.x + r.w);
+    const int y1 = std::min(underHeight_, r.y + r.h);
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    SDL_SetTextureAlphaMod(under_, static_cast<std::uint8_t>(255 - alpha));
+    const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderCopy(renderer_, under_, &area, &area);
 }
 
 const DisplayObject* StageRenderer::topCover(const DisplayObject& root) const
@@ -177,10 +335,7 @@ const DisplayObject* StageRenderer::topCover(const DisplayObject& root) const
         }
         const double left = x + node.x;
         const double top = y + node.y;
-        const Look* look = node.look.get();
-        if (look != nullptr && look->fill && look->fill->a == 255 && look->radius <= 0 &&
-            left <= 0 && top <= 0 && left + node.width >= kStageWidth &&
-            top + node.height >= kStageHeight) {
+        if (coversStage(node, left, top)) {
             found = &node;
         }
         for (const auto& child : node.children()) {
@@ -230,6 +385,10 @@ std::filesystem::path StageRenderer::picturePath(const std::string& name) const
 void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY,
                              double parentAlpha)
 {
+    if (stopAt_ != nullptr && (stopped_ || &node == stopAt_)) {
+        stopped_ = true; // drawing what lies under the cover, and the cover is reached
+        return;
+    }
     // Preparing makes what every object would draw, seen or not yet seen.
     if (!node.visible && !preparing_) {
         return;
@@ -246,6 +405,9 @@ void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY
         // they paint nothing of their own: everything so far lies under it.
         if (&node == coverChain_.front()) {
             coverChain_.clear();
+            if (&node == fading_) {
+                paintFadingCover(node, toDevice(x, y, node.width, node.height), alpha);
+            }
         } else {
             if (std::find(coverChain_.begin(), coverChain_.end(), &node) != coverChain_.end()) {
                 for (const auto& child : node.children()) {
@@ -283,7 +445,9 @@ void StageRenderer::paintNode(const DisplayObject& node, double x, double y, std
     } else {
         DeviceRect captionArea = r;
         if (look != nullptr) {
-            drawBox(node, *look, r, alpha);
+            if (&node != fading_) { // whose box the layer under it has already laid
+                drawBox(node, *look, r, alpha);
+            }
             if (!look->image.empty()) {
                 captionArea = drawPicture(node, *look, r, alpha);
             }
@@ -306,12 +470,7 @@ void StageRenderer::paintNode(const DisplayObject& node, double x, double y, std
 void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
                             std::uint8_t alpha)
 {
-    std::optional<Color> fill = look.fill;
-    if (fill && node.pressed) {
-        fill = look.pressedFill ? *look.pressedFill : shaded(*fill, kPressedShade);
-    } else if (fill && node.hovered) {
-        fill = lightened(*fill, kHoverLighten);
-    }
+    const std::optional<Color> fill = boxFill(node, look);
     const bool outlined = look.stroke && look.strokeWidth > 0;
     if ((!fill && !outlined) || r.w <= 0 || r.h <= 0 || ahead_) {
         return;
@@ -336,7 +495,7 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
         if (tex.texture != nullptr) {
             SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(tex.texture, alpha);
-            blit(tex.texture, nullptr, SDL_Rect{r.x, r.y, tex.width, tex.height});
+            blit(tex, nullptr, SDL_Rect{r.x, r.y, tex.width, tex.height});
         }
         return;
     }
@@ -369,7 +528,7 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
                                     {{0, far, c, c}, {r.x, farY, c, c}},
                                     {{far, far, c, c}, {farX, farY, c, c}}};
     for (const auto& [src, dst] : corners) {
-        blit(tex.texture, &src, dst);
+        blit(tex, &src, dst);
     }
     const int midW = r.w - 2 * c;
     const int midH = r.h - 2 * c;
@@ -384,21 +543,6 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
     if (fill) {
         fillRect(*fill, alpha, SDL_Rect{r.x + c, r.y + c, midW, midH});
     }
-}
-
-void StageRenderer::fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
-{
-    if (preparing_) {
-        return;
-    }
-    const auto a = static_cast<std::uint8_t>(colour.a * alpha / 255);
-    if (a == 0) {
-        return;
-    }
-    // An opaque fill replaces what is under it: nothing to blend.
-    SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, a);
-    SDL_RenderFillRect(renderer_, &dst);
 }
 
 DeviceRect StageRenderer::drawPicture(const DisplayObject& node, const Look& look,
@@ -460,7 +604,7 @@ void StageRenderer::drawPictureIn(const std::string& name, const DeviceRect& are
     const std::uint8_t tone = dimmed ? toByte(kPressedShade) : 255;
     SDL_SetTextureColorMod(tex.texture, tone, tone, tone);
     SDL_SetTextureAlphaMod(tex.texture, alpha);
-    blit(tex.texture, nullptr,
+    blit(tex, nullptr,
          SDL_Rect{area.x + (area.w - tex.width) / 2, area.y + (area.h - tex.height) / 2, tex.width,
                   tex.height});
 }
@@ -477,7 +621,7 @@ void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r,
     if (tex.texture != nullptr) {
         SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex.texture, node.pressed ? toByte(alpha / 255.0 * 0.7) : alpha);
-        blit(tex.texture, nullptr, SDL_Rect{r.x, boxY, tex.width, tex.height});
+        blit(tex, nullptr, SDL_Rect{r.x, boxY, tex.width, tex.height});
     }
     if (node.label.empty()) {
         return;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/sdl/canvas.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/text_painter.h"
 #include "backends/sdl/texture_cache.h"
@@ -39,6 +40,9 @@ public:
     // Pictures are kept rasterised in `rasterCacheDir` when one is given.
     StageRenderer(SDL_Renderer* renderer, const SdlText& fonts, std::filesystem::path contentDir,
                   std::filesystem::path rasterCacheDir = {});
+    ~StageRenderer();
+    StageRenderer(const StageRenderer&) = delete;
+    StageRenderer& operator=(const StageRenderer&) = delete;
 
     void setTransform(double scale, double offsetX, double offsetY);
     [[nodiscard]] double scale() const { return scale_; }
@@ -62,9 +66,15 @@ public:
 private:
     void drawNode(DisplayObject& node, double parentX, double parentY, double parentAlpha);
     void paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha);
-    void blit(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect& dst);
+    void blit(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst);
     void fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
     [[nodiscard]] const DisplayObject* topCover(const DisplayObject& root) const;
+    [[nodiscard]] const DisplayObject* fadingCover(const DisplayObject& root) const;
+    // Brings the layer of what lies under the fading cover up to date; false when there
+    // can be no such layer, and the frame is drawn as it stands.
+    bool composeUnder(DisplayObject& root, const DisplayObject& cover);
+    void dropUnder();
+    void paintFadingCover(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha);
     void drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
                  std::uint8_t alpha);
     // A rounded box of r's size, radius and outline in device pixels.
@@ -81,6 +91,7 @@ private:
 
     SDL_Renderer* renderer_;
     std::filesystem::path contentDir_;
+    Canvas canvas_;
     TextureCache textures_;
     TextPainter text_;
     double scale_ = 1;
@@ -96,6 +107,16 @@ private:
     std::vector<const DisplayObject*> coverChain_;
     bool preparing_ = false;
     bool ahead_ = false; // preparing a screen that is not on the stage
+    // A cover fading over the stage, this frame, and the layer of what lies under it, kept
+    // from frame to frame with the digest of what it shows.
+    const DisplayObject* fading_ = nullptr;
+    SDL_Texture* under_ = nullptr;
+    int underWidth_ = 0;
+    int underHeight_ = 0;
+    std::uint64_t underDigest_ = 0;
+    // While drawing what lies under a cover: the cover, and whether drawing has reached it.
+    const DisplayObject* stopAt_ = nullptr;
+    bool stopped_ = false;
     RasterCache raster_;
 };
 

@@ -109,9 +109,9 @@ std::string layoutKey(const TextBlock& b, int w, int h, double scale)
 
 } // namespace
 
-TextPainter::TextPainter(SDL_Renderer* renderer, const SdlText& fonts,
-                         std::filesystem::path contentDir, TextureCache& textures)
-    : renderer_(renderer), fonts_(fonts), contentDir_(std::move(contentDir)), textures_(textures)
+TextPainter::TextPainter(Canvas& canvas, const SdlText& fonts, std::filesystem::path contentDir,
+                         TextureCache& textures)
+    : canvas_(canvas), fonts_(fonts), contentDir_(std::move(contentDir)), textures_(textures)
 {
 }
 
@@ -223,9 +223,7 @@ void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double sca
         SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex.texture, static_cast<std::uint8_t>(line.color.a * alpha / 255));
         const SDL_Rect dst{box.x + line.x, box.y + line.y, tex.width, tex.height};
-        if (!preparing_) {
-            SDL_RenderCopy(renderer_, tex.texture, nullptr, &dst);
-        }
+        canvas_.copy(tex, nullptr, dst);
     }
 }
 

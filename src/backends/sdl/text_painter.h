@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/sdl/canvas.h"
 #include "backends/sdl/font_cache.h"
 #include "backends/sdl/texture_cache.h"
 #include "runtime/display.h"
@@ -35,14 +36,13 @@ struct TextBlock {
 
 class TextPainter {
 public:
-    TextPainter(SDL_Renderer* renderer, const SdlText& fonts, std::filesystem::path contentDir,
+    TextPainter(Canvas& canvas, const SdlText& fonts, std::filesystem::path contentDir,
                 TextureCache& textures);
 
-    // Draws the block into `box` (device pixels) at `scale` device px per stage px.
+    // Draws the block into `box` (device pixels) at `scale` device px per stage px, onto
+    // the canvas in whatever mode it is.
     void draw(const TextBlock& block, const DeviceRect& box, double scale, std::uint8_t alpha);
     void endFrame();
-    // While preparing, draw lays out and makes the textures but puts nothing on screen.
-    void setPreparing(bool preparing) { preparing_ = preparing; }
     void clear()
     {
         layouts_.clear();
@@ -67,7 +67,7 @@ private:
     Layout layout(const TextBlock& block, int boxW, int boxH, double scale);
     TTF_Font* fontOf(const std::string& file, int px, bool syntheticBold);
 
-    SDL_Renderer* renderer_;
+    Canvas& canvas_;
     const SdlText& fonts_;
     std::filesystem::path contentDir_;
     TextureCache& textures_;
@@ -75,7 +75,6 @@ private:
     Order order_;
     std::unordered_map<std::string, Order::iterator> layouts_;
     std::uint64_t frame_ = 0;
-    bool preparing_ = false;
 };
 
 } // namespace su
