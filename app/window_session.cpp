@@ -83,12 +83,13 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       {},
                       {}};
     hooks.rasterCacheDir = RasterCache::defaultDir();
-    // Every screen of the course can be reached in time; they are offered in course
-    // order, each frame once.
+    // Every screen of the course can be reached in time; they are offered nearest first,
+    // so that the screens the learner may open next are made first.
     hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {
-        DisplayTimeline& timeline = course.timeline();
-        return n < timeline.totalFrames() ? timeline.preview(n + 1) : nullptr;
+        const int frame = course.screenAhead(n);
+        return frame > 0 ? course.timeline().preview(frame) : nullptr;
     };
+    hooks.screen = [&course] { return course.timeline().currentFrame(); };
     // The window tells the learner what only the desktop knows: no sound device (the
     // audio retries at later plays and the notice goes once a device is found), and a
     // store or credit link that the desktop could not open.

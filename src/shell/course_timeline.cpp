@@ -55,6 +55,33 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     registerFields();
 }
 
+int CourseTimeline::screenAhead(int n)
+{
+    const int current = timeline_.currentFrame();
+    if (aheadFrom_ != current || ahead_.empty()) {
+        aheadFrom_ = current;
+        ahead_.clear();
+        std::vector<bool> listed(static_cast<std::size_t>(kTotalFrames) + 1, false);
+        auto add = [&](int frame) {
+            if (frame != current && timeline_.hasScript(frame) && !listed[frame]) {
+                listed[frame] = true;
+                ahead_.push_back(frame);
+            }
+        };
+        constexpr int kNextScreens = 2;
+        for (int f = current + 1; f <= kTotalFrames && ahead_.size() < kNextScreens; ++f) {
+            add(f);
+        }
+        for (const int f : {kMainMenuFrame, kGalleryFrame, kCreditsFrame}) {
+            add(f);
+        }
+        for (int f = 1; f <= kTotalFrames; ++f) {
+            add(f);
+        }
+    }
+    return n >= 0 && n < static_cast<int>(ahead_.size()) ? ahead_[static_cast<std::size_t>(n)] : 0;
+}
+
 CourseTimeline::~CourseTimeline()
 {
     // Handlers on the app-wide events capture the screens; they go with them.

@@ -58,6 +58,12 @@ public:
 
     [[nodiscard]] DisplayTimeline& timeline() { return timeline_; }
     [[nodiscard]] const DisplayTimeline& timeline() const { return timeline_; }
+
+    // The frame of screen n (from 0) of those the learner can reach from the current one,
+    // nearest first, or 0 past the last: the next two screens of the course, then the main
+    // menu, the glossary and the credits, which most screens lead to, then all the others
+    // in course order. The current screen is not among them.
+    [[nodiscard]] int screenAhead(int n);
     [[nodiscard]] DisplayObject& root() { return timeline_.root(); }
     [[nodiscard]] const CourseContent& content() const { return content_; }
     [[nodiscard]] Platform& platform() { return platform_; }
@@ -88,6 +94,9 @@ private:
     Screens screens_;
     FieldRegistry fields_;
     bool fontsPending_ = false;
+    // The screens reachable from frame aheadFrom_, nearest first.
+    int aheadFrom_ = -1;
+    std::vector<int> ahead_;
 };
 
 } // namespace su

@@ -100,6 +100,7 @@ private:
     bool prepareDue_ = true;
     std::uint64_t texturesBefore_ = 0;
     int nextAhead_ = 0; // the next reachable screen to prepare, -1 when all are
+    int screen_ = 0;    // the screen that what is prepared ahead was reached from
     // When the environment names a file, how long each frame took to draw and present,
     // written there at the end, for measuring the window.
     const char* frameTimesFile_ = SDL_getenv("SPANISH_UNIT1_FRAME_TIMES");
@@ -234,6 +235,16 @@ bool Window::handle(const SDL_Event& e)
 bool Window::prepareWhenIdle()
 {
     constexpr TimeUs kSlackUs = 4000; // less than this before the next tick: no time to spare
+    // The screens nearest the current one whose textures are made ahead; they take little
+    // memory, and the textures of those not reached are let go as unused ones are.
+    constexpr int kMadeAhead = 5;
+    if (hooks_.screen) {
+        if (const int screen = hooks_.screen(); screen != screen_) {
+            screen_ = screen;
+            nextAhead_ = 0;
+            prepareDue_ = true;
+        }
+    }
     if (!prepareDue_ && nextAhead_ < 0) {
         return false;
     }
@@ -249,7 +260,11 @@ bool Window::prepareWhenIdle()
         prepareDue_ = false;
         stage_.prepare(hooks_.root());
     } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
-        stage_.prepareAhead(*screen);
+        if (nextAhead_ < kMadeAhead) {
+            stage_.prepare(*screen);
+        } else {
+            stage_.prepareAhead(*screen);
+        }
         ++nextAhead_;
     } else {
         nextAhead_ = -1;

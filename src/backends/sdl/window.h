@@ -71,10 +71,15 @@ struct WindowHooks {
     std::function<std::string()> takeScreenshotRequest;
     // Where pictures are kept rasterised between runs; none when empty.
     std::filesystem::path rasterCacheDir{};
-    // Screen n (from 0) of those the learner can reach, as it would stand on the stage, or
-    // null past the last; asked for one at a time while the app is idle, so that their
-    // pictures are rasterised before they first show. May be empty.
+    // Screen n (from 0) of those the learner can reach from the current one, nearest
+    // first, as it would stand on the stage, or null past the last; asked for one at a time
+    // while the app is idle. The nearest few are made ready to draw, the pictures of the
+    // rest are rasterised, so that a screen's first frame costs what a later one does.
+    // May be empty.
     std::function<std::shared_ptr<DisplayObject>(int n)> reachable{};
+    // Which screen shows, as a number that changes when the screen does: what is
+    // reachable is then offered anew. May be empty.
+    std::function<int()> screen{};
 };
 
 // The smallest window, in screen points, at which every text of the stage stays
