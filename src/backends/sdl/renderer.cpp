@@ -131,7 +131,7 @@ void StageRenderer::setTransform(double scale, double offsetX, double offsetY)
     offsetY_ = offsetY;
 }
 
-void StageRenderer::draw(DisplayObject& root)
+void StageRenderer::draw(DisplayObject& root, bool clear)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     coverChain_.clear();
@@ -148,9 +148,26 @@ void StageRenderer::draw(DisplayObject& root)
     if (fading_ == nullptr) {
         dropUnder();
     }
+    double coverX = 0;
+    double coverY = 0;
     if (cover != nullptr) {
         for (const DisplayObject* at = cover; at != nullptr; at = at->parent()) {
             coverChain_.push_back(at);
+            coverX += at->x;
+            coverY += at->y;
+        }
+    }
+    if (clear) {
+        // A cover over the whole output leaves nothing of the background to show.
+        int w = 0;
+        int h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        const DeviceRect r =
+            cover != nullptr ? toDevice(coverX, coverY, cover->width, cover->height) : DeviceRect{};
+        if (cover == nullptr || r.x > 0 || r.y > 0 || r.x + r.w < w || r.y + r.h < h) {
+            SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g,
+                                   kStageBackground.b, 255);
+            SDL_RenderClear(renderer_);
         }
     }
     drawNode(root, 0, 0, 1.0);

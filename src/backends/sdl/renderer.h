@@ -47,8 +47,9 @@ public:
     void setTransform(double scale, double offsetX, double offsetY);
     [[nodiscard]] double scale() const { return scale_; }
 
-    // Draws the root and its descendants, last child on top. Does not clear or present.
-    void draw(DisplayObject& root);
+    // Draws the root and its descendants, last child on top, over the stage background
+    // when `clear` asks for it (else over what is there). Does not present.
+    void draw(DisplayObject& root, bool clear = false);
     // Makes, without drawing, the textures of every object under the root, hidden, covered
     // or off the stage as well, so that the frame that first shows them finds them made.
     void prepare(DisplayObject& root);

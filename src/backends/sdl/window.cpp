@@ -144,10 +144,7 @@ void Window::fit()
 void Window::present()
 {
     const Uint64 began = SDL_GetPerformanceCounter();
-    SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g, kStageBackground.b,
-                           255);
-    SDL_RenderClear(renderer_);
-    stage_.draw(hooks_.root());
+    stage_.draw(hooks_.root(), true);
     if (const DisplayObject* focused = input_.focused()) {
         stage_.drawFocusRing(*focused);
     }
