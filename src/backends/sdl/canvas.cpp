@@ -21,6 +21,7 @@ std::uint64_t packRect(const SDL_Rect& r)
 void Canvas::startDigest()
 {
     digest_ = kDigestStart;
+    steps_ = 0;
     mode_ = Mode::Digest;
 }
 
@@ -46,6 +47,7 @@ void Canvas::copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_R
         Uint8 a = 0;
         SDL_GetTextureColorMod(texture.texture, &r, &g, &b);
         SDL_GetTextureAlphaMod(texture.texture, &a);
+        ++steps_;
         mix(1);
         mix(texture.id);
         mix(src != nullptr ? packRect(*src) : ~0ULL);
@@ -64,6 +66,7 @@ void Canvas::fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
         return;
     }
     if (mode_ == Mode::Digest) {
+        ++steps_;
         mix(2);
         mix(packRect(dst));
         mix(static_cast<std::uint64_t>(colour.r) | static_cast<std::uint64_t>(colour.g) << 8 |

@@ -31,6 +31,8 @@ public:
     // Starts a new digest and sends what follows into it.
     void startDigest();
     [[nodiscard]] std::uint64_t digest() const { return digest_; }
+    // How many steps of drawing the digest holds.
+    [[nodiscard]] int digestSteps() const { return steps_; }
 
 private:
     void mix(std::uint64_t value);
@@ -38,6 +40,7 @@ private:
     SDL_Renderer* renderer_;
     Mode mode_ = Mode::Draw;
     std::uint64_t digest_ = 0;
+    int steps_ = 0;
 };
 
 } // namespace su

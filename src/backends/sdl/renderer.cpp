@@ -145,8 +145,8 @@ void StageRenderer::draw(DisplayObject& root, bool clear)
             cover = nullptr;
         }
     }
-    if (fading_ == nullptr) {
-        dropUnder();
+    if (fading_ == nullptr && (cover == nullptr || cover != underCover_)) {
+        dropUnder(); // no fade now, nor one to come of the cover it was drawn under
     }
     double coverX = 0;
     double coverY = 0;
@@ -264,6 +264,13 @@ const DisplayObject* StageRenderer::fadingCover(const DisplayObject& root) const
     return found;
 }
 
+void StageRenderer::prepareUnderCover(DisplayObject& root)
+{
+    if (const DisplayObject* cover = topCover(root)) {
+        composeUnder(root, *cover);
+    }
+}
+
 bool StageRenderer::composeUnder(DisplayObject& root, const DisplayObject& cover)
 {
     // What lies under a fading cover is drawn once into a layer of its own and kept while
@@ -283,7 +290,13 @@ bool StageRenderer::composeUnder(DisplayObject& root, const DisplayObject& cover
         canvas_.digest() ^ (static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint64_t>(h));
     if (under_ != nullptr && digest == underDigest_) {
         stopAt_ = nullptr;
+        underCover_ = &cover;
         return true;
+    }
+    if (canvas_.digestSteps() == 0) {
+        stopAt_ = nullptr;
+        dropUnder();
+        return false; // nothing under it: the cover is drawn as it stands
     }
     if (under_ != nullptr && (underWidth_ != w || underHeight_ != h)) {
         dropUnder();
@@ -311,6 +324,7 @@ bool StageRenderer::composeUnder(DisplayObject& root, const DisplayObject& cover
     SDL_SetTextureBlendMode(under_, SDL_BLENDMODE_BLEND);
     stopAt_ = nullptr;
     underDigest_ = digest;
+    underCover_ = &cover;
     return true;
 }
 
@@ -321,6 +335,7 @@ void StageRenderer::dropUnder()
         under_ = nullptr;
     }
     underDigest_ = 0;
+    underCover_ = nullptr;
 }
 
 void StageRenderer::paintFadingCover(const DisplayObject& node, const DeviceRect& r,
@@ -406,8 +421,8 @@ void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY
         stopped_ = true; // drawing what lies under the cover, and the cover is reached
         return;
     }
-    // Preparing makes what every object would draw, seen or not yet seen.
-    if (!node.visible && !preparing_) {
+    // Preparing makes what the objects shown would draw, seen now or once they slide on.
+    if (!node.visible) {
         return;
     }
     const double a = preparing_ ? 1.0 : parentAlpha * std::clamp(node.alpha, 0.0, 1.0);
@@ -434,9 +449,13 @@ void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY
             return;
         }
     }
-    const bool offStage =
-        !preparing_ && node.width > 0 && node.height > 0 &&
-        (x + node.width <= 0 || x >= kStageWidth || y + node.height <= 0 || y >= kStageHeight);
+    // Preparing reaches one stage's width or height past each edge: what the next slide
+    // brings on.
+    const double reachX = preparing_ ? kStageWidth : 0;
+    const double reachY = preparing_ ? kStageHeight : 0;
+    const bool offStage = node.width > 0 && node.height > 0 &&
+                          (x + node.width <= -reachX || x >= kStageWidth + reachX ||
+                           y + node.height <= -reachY || y >= kStageHeight + reachY);
     if (!offStage) {
         paintNode(node, x, y, alpha);
     }

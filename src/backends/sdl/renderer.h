@@ -50,14 +50,24 @@ public:
     // Draws the root and its descendants, last child on top, over the stage background
     // when `clear` asks for it (else over what is there). Does not present.
     void draw(DisplayObject& root, bool clear = false);
-    // Makes, without drawing, the textures of every object under the root, hidden, covered
-    // or off the stage as well, so that the frame that first shows them finds them made.
+    // Makes, without drawing, the textures of the objects under the root that are shown,
+    // covered or faded out or standing up to a stage's size off it as well, so that the
+    // frame that first shows them finds them made. Hidden objects are left until they
+    // show: most never do.
     void prepare(DisplayObject& root);
+    // While an opaque cover hides what lies under it, draws that into the layer a fade of
+    // the cover uses, so that the fade's first frame finds it drawn.
+    void prepareUnderCover(DisplayObject& root);
     // For a screen not yet on the stage: rasterises its pictures into the raster cache,
     // keeping nothing in memory.
     void prepareAhead(DisplayObject& screen);
     // The keyboard focus ring around a control, over everything drawn.
     void drawFocusRing(const DisplayObject& control);
+    // A point in time for letGoUnusedSince: what is drawn or prepared from now on counts
+    // as used since it.
+    [[nodiscard]] std::uint64_t usedMark() const { return textures_.now(); }
+    // Lets go of the textures that nothing drawn or prepared since `mark` has used.
+    void letGoUnusedSince(std::uint64_t mark) { textures_.dropUnusedSince(mark); }
     // The renderer lost its textures (device reset): make them anew on the next draw.
     void dropTextures();
 
@@ -115,6 +125,7 @@ private:
     int underWidth_ = 0;
     int underHeight_ = 0;
     std::uint64_t underDigest_ = 0;
+    const DisplayObject* underCover_ = nullptr; // the cover the layer lies under
     // While drawing what lies under a cover: the cover, and whether drawing has reached it.
     const DisplayObject* stopAt_ = nullptr;
     bool stopped_ = false;

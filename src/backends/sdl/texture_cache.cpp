@@ -53,6 +53,13 @@ void TextureCache::endFrame()
     ++frame_;
 }
 
+void TextureCache::dropUnusedSince(std::uint64_t mark)
+{
+    while (!order_.empty() && order_.back().lastUsed < mark) {
+        evictOldest();
+    }
+}
+
 void TextureCache::evictOldest()
 {
     if (order_.empty()) {

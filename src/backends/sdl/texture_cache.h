@@ -41,6 +41,10 @@ public:
 
     // Ends a frame: drops what has not been used for keepFrames frames.
     void endFrame();
+    // A point in the cache's time: what is used from now on is used since it.
+    [[nodiscard]] std::uint64_t now() const { return frame_; }
+    // Drops what has not been used since `mark`.
+    void dropUnusedSince(std::uint64_t mark);
     // Drops everything (the renderer lost its textures).
     void clear();
 

@@ -98,9 +98,13 @@ private:
     // Set when a frame had to make textures: the screen is new, so what it may show next
     // is made while the app waits.
     bool prepareDue_ = true;
+    bool underDue_ = false; // the layer under an opaque cover, for when it fades
     std::uint64_t texturesBefore_ = 0;
     int nextAhead_ = 0; // the next reachable screen to prepare, -1 when all are
     int screen_ = 0;    // the screen that what is prepared ahead was reached from
+    // When the screen changed, in the renderer's time: once what it can reach is made,
+    // what has not been used since is let go.
+    std::optional<std::uint64_t> screenMark_;
     // When the environment names a file, how long each frame took to draw and present,
     // written there at the end, for measuring the window.
     const char* frameTimesFile_ = SDL_getenv("SPANISH_UNIT1_FRAME_TIMES");
@@ -240,9 +244,10 @@ bool Window::prepareWhenIdle()
             screen_ = screen;
             nextAhead_ = 0;
             prepareDue_ = true;
+            screenMark_ = stage_.usedMark();
         }
     }
-    if (!prepareDue_ && nextAhead_ < 0) {
+    if (!prepareDue_ && !underDue_ && nextAhead_ < 0) {
         return false;
     }
     SDL_PumpEvents();
@@ -255,19 +260,27 @@ bool Window::prepareWhenIdle()
     // One piece of work per idle moment, so that a tap waits for one screen at most.
     if (prepareDue_) {
         prepareDue_ = false;
+        underDue_ = true;
         stage_.prepare(hooks_.root());
+    } else if (underDue_) {
+        underDue_ = false;
+        stage_.prepareUnderCover(hooks_.root());
     } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
         if (nextAhead_ < kMadeAhead) {
             stage_.prepare(*screen);
         } else {
             stage_.prepareAhead(*screen);
         }
-        ++nextAhead_;
+        if (++nextAhead_ == kMadeAhead && screenMark_) {
+            // The textures of screens that can no longer be reached from here go, so that
+            // memory holds the current screen and those it leads to, not the whole course.
+            stage_.letGoUnusedSince(*std::exchange(screenMark_, std::nullopt));
+        }
     } else {
         nextAhead_ = -1;
     }
     texturesBefore_ = stage_.texturesCreated();
-    return prepareDue_ || nextAhead_ >= 0;
+    return prepareDue_ || underDue_ || nextAhead_ >= 0;
 }
 
 void Window::writeFrameTimes() const
