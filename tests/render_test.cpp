@@ -531,6 +531,10 @@ public:
     CountingStage(const CountingStage&) = delete;
     CountingStage& operator=(const CountingStage&) = delete;
     SDL_Renderer* renderer() { return renderer_; }
+    [[nodiscard]] std::uint32_t at(int x, int y) const
+    {
+        return static_cast<const std::uint32_t*>(surface_->pixels)[y * surface_->pitch / 4 + x];
+    }
 
 private:
     SDL_Surface* surface_;
@@ -567,6 +571,72 @@ TEST_F(RenderTest, NothingUnderTheOpaqueCoverOrOffTheStageIsMadeUntilItCanShow)
     root_->children()[1]->x = 40;
     stage.draw(*root_);
     EXPECT_EQ(stage.texturesCreated(), 3u);
+}
+
+TEST_F(RenderTest, AFadingCoverLooksAsIfBlendedOverWhatLiesUnderIt)
+{
+    // Each frame of the fade lays the cover's colour and a kept layer of what lies under
+    // it; on screen it must come out as the cover blended over that, and the layer must
+    // follow what lies under the cover when that changes.
+    CountingStage sdl;
+    ASSERT_NE(sdl.renderer(), nullptr);
+    StageRenderer stage(sdl.renderer(), text_, dir_);
+    auto under = node(NodeType::Clip, 40, 100, 200, 100);
+    under->look = filled("#ffffff");
+    root_->addChild(under);
+    auto cover = std::make_shared<DisplayObject>(NodeType::Clip, "cover");
+    cover->width = 480;
+    cover->height = 800;
+    auto backdrop = node(NodeType::Button, 0, 0, 480, 800);
+    backdrop->look = filled("#000000");
+    cover->addChild(backdrop);
+    auto mark = node(NodeType::Clip, 300, 500, 50, 50);
+    mark->look = filled("#ff0000");
+    cover->addChild(mark);
+    root_->addChild(cover);
+
+    struct Step {
+        double alpha;
+        const char* underFill;
+    };
+    for (const Step step : {Step{1.0, "#ffffff"}, Step{0.75, "#ffffff"}, Step{0.5, "#ffffff"},
+                            Step{0.5, "#00ff00"}, Step{0.25, "#00ff00"}}) {
+        SCOPED_TRACE(step.alpha);
+        cover->alpha = step.alpha;
+        under->look = filled(step.underFill);
+        SDL_SetRenderDrawColor(sdl.renderer(), kStageBackground.r, kStageBackground.g,
+                               kStageBackground.b, 255);
+        SDL_RenderClear(sdl.renderer());
+        stage.draw(*root_);
+        const Color u = *Color::parse(step.underFill);
+        const double a = step.alpha;
+        auto expectNear = [](std::uint32_t p, double r, double g, double b) {
+            EXPECT_NEAR(red(p), r, 2);
+            EXPECT_NEAR(green(p), g, 2);
+            EXPECT_NEAR(blue(p), b, 2);
+        };
+        expectNear(sdl.at(100, 150), u.r * (1 - a), u.g * (1 - a), u.b * (1 - a));
+        expectNear(sdl.at(20, 20), kStageBackground.r * (1 - a), kStageBackground.g * (1 - a),
+                   kStageBackground.b * (1 - a));
+        // What stands on the cover fades with it, over the cover's own colour.
+        const double onCover = kStageBackground.r * (1 - a) * (1 - a);
+        expectNear(sdl.at(320, 520), onCover + 255 * a, kStageBackground.g * (1 - a) * (1 - a),
+                   kStageBackground.b * (1 - a) * (1 - a));
+    }
+}
+
+TEST_F(RenderTest, PreparingMakesHiddenObjectsOnlyWhenAskedAndNothingFarOffTheStage)
+{
+    CountingStage sdl;
+    ASSERT_NE(sdl.renderer(), nullptr);
+    StageRenderer stage(sdl.renderer(), text_, dir_);
+    auto hidden = addText("Oculto", Box{40, 100, 400, 60});
+    hidden->visible = false;
+    addText("Lejos", Box{1000, 100, 200, 60}); // two stages to the right
+    stage.prepare(*root_);
+    EXPECT_EQ(stage.texturesCreated(), 0u);
+    stage.prepare(*root_, true);
+    EXPECT_EQ(stage.texturesCreated(), 1u) << "the hidden text, which a tap may show";
 }
 
 TEST(RoundedBoxTest, DrawnStraightIntoPixelsItLooksLikeItsSvg)

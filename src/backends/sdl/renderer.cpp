@@ -176,14 +176,16 @@ void StageRenderer::draw(DisplayObject& root, bool clear)
     text_.endFrame();
 }
 
-void StageRenderer::prepare(DisplayObject& root)
+void StageRenderer::prepare(DisplayObject& root, bool hiddenToo)
 {
     preparing_ = true;
+    hiddenToo_ = hiddenToo;
     canvas_.setMode(Canvas::Mode::Nowhere);
     coverChain_.clear();
     drawNode(root, 0, 0, 1.0);
     canvas_.setMode(Canvas::Mode::Draw);
     preparing_ = false;
+    hiddenToo_ = false;
 }
 
 void StageRenderer::prepareAhead(DisplayObject& screen)
@@ -421,8 +423,9 @@ void StageRenderer::drawNode(DisplayObject& node, double parentX, double parentY
         stopped_ = true; // drawing what lies under the cover, and the cover is reached
         return;
     }
-    // Preparing makes what the objects shown would draw, seen now or once they slide on.
-    if (!node.visible) {
+    // Preparing makes what the objects would draw, seen now or once they slide on, and,
+    // when asked, what the hidden ones would once they show.
+    if (!node.visible && !(preparing_ && hiddenToo_)) {
         return;
     }
     const double a = preparing_ ? 1.0 : parentAlpha * std::clamp(node.alpha, 0.0, 1.0);

@@ -52,9 +52,10 @@ public:
     void draw(DisplayObject& root, bool clear = false);
     // Makes, without drawing, the textures of the objects under the root that are shown,
     // covered or faded out or standing up to a stage's size off it as well, so that the
-    // frame that first shows them finds them made. Hidden objects are left until they
-    // show: most never do.
-    void prepare(DisplayObject& root);
+    // frame that first shows them finds them made. Hidden objects are made too when
+    // `hiddenToo` says so (those of the screen on the stage, which a tap may show);
+    // on a screen not reached yet most never show.
+    void prepare(DisplayObject& root, bool hiddenToo = false);
     // While an opaque cover hides what lies under it, draws that into the layer a fade of
     // the cover uses, so that the fade's first frame finds it drawn.
     void prepareUnderCover(DisplayObject& root);
@@ -117,6 +118,7 @@ private:
     // once drawing reaches it.
     std::vector<const DisplayObject*> coverChain_;
     bool preparing_ = false;
+    bool hiddenToo_ = false;
     bool ahead_ = false; // preparing a screen that is not on the stage
     // A cover fading over the stage, this frame, and the layer of what lies under it, kept
     // from frame to frame with the digest of what it shows.

@@ -261,7 +261,7 @@ bool Window::prepareWhenIdle()
     if (prepareDue_) {
         prepareDue_ = false;
         underDue_ = true;
-        stage_.prepare(hooks_.root());
+        stage_.prepare(hooks_.root(), true);
     } else if (underDue_) {
         underDue_ = false;
         stage_.prepareUnderCover(hooks_.root());
