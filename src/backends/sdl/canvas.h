@@ -1,8 +1,7 @@
 #pragma once
 
-// Where the renderer's drawing goes: onto the renderer's target, nowhere (while textures
-// are only being made), or into a digest of what would be drawn, which tells whether a
-// layer kept from an earlier frame still shows the same.
+// Where the renderer's drawing goes: onto the renderer's target, or nowhere while textures
+// are only being made ahead of the frames that show them.
 
 #include <cstdint>
 
@@ -16,7 +15,7 @@ namespace su {
 
 class Canvas {
 public:
-    enum class Mode { Draw, Nowhere, Digest };
+    enum class Mode { Draw, Nowhere };
 
     explicit Canvas(SDL_Renderer* renderer) : renderer_(renderer) {}
 
@@ -28,19 +27,10 @@ public:
 
     void setMode(Mode mode) { mode_ = mode; }
     [[nodiscard]] Mode mode() const { return mode_; }
-    // Starts a new digest and sends what follows into it.
-    void startDigest();
-    [[nodiscard]] std::uint64_t digest() const { return digest_; }
-    // How many steps of drawing the digest holds.
-    [[nodiscard]] int digestSteps() const { return steps_; }
 
 private:
-    void mix(std::uint64_t value);
-
     SDL_Renderer* renderer_;
     Mode mode_ = Mode::Draw;
-    std::uint64_t digest_ = 0;
-    int steps_ = 0;
 };
 
 } // namespace su

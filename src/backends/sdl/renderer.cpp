@@ -283,23 +283,17 @@ bool StageRenderer::composeUnder(DisplayObject& root, const DisplayObject& cover
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
         return false;
     }
-    stopAt_ = &cover;
-    stopped_ = false;
-    canvas_.startDigest();
-    drawNode(root, 0, 0, 1.0);
-    canvas_.setMode(Canvas::Mode::Draw);
-    const std::uint64_t digest =
-        canvas_.digest() ^ (static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint64_t>(h));
+    int painters = 0;
+    const std::uint64_t digest = digestUnder(root, cover, w, h, painters);
     if (under_ != nullptr && digest == underDigest_) {
-        stopAt_ = nullptr;
         underCover_ = &cover;
         return true;
     }
-    if (canvas_.digestSteps() == 0) {
-        stopAt_ = nullptr;
+    if (painters == 0) {
         dropUnder();
         return false; // nothing under it: the cover is drawn as it stands
     }
+    stopAt_ = &cover;
     if (under_ != nullptr && (underWidth_ != w || underHeight_ != h)) {
         dropUnder();
     }
@@ -328,6 +322,124 @@ bool StageRenderer::composeUnder(DisplayObject& root, const DisplayObject& cover
     underDigest_ = digest;
     underCover_ = &cover;
     return true;
+}
+
+namespace {
+
+class Digest {
+public:
+    void add(std::uint64_t value)
+    {
+        value_ = (value_ ^ value) * 0x100000001b3ULL;
+        value_ ^= value_ >> 29;
+    }
+    void add(double value) { add(static_cast<std::uint64_t>(std::llround(value * 1024))); }
+    void add(const std::string& text)
+    {
+        add(static_cast<std::uint64_t>(std::hash<std::string>{}(text)));
+    }
+    void add(const Color& c)
+    {
+        add(static_cast<std::uint64_t>(c.r) | static_cast<std::uint64_t>(c.g) << 8 |
+            static_cast<std::uint64_t>(c.b) << 16 | static_cast<std::uint64_t>(c.a) << 24);
+    }
+    void add(const std::optional<Color>& c)
+    {
+        add(static_cast<std::uint64_t>(c.has_value()));
+        if (c) {
+            add(*c);
+        }
+    }
+    void add(const TextFormat& f)
+    {
+        add(f.font);
+        add(static_cast<std::uint64_t>(f.size) << 2 | static_cast<std::uint64_t>(f.bold) << 1);
+        add(f.color);
+        add(static_cast<std::uint64_t>(f.align));
+    }
+    void add(const Look& look)
+    {
+        add(look.fill);
+        add(look.pressedFill);
+        add(look.stroke);
+        add(look.strokeWidth);
+        add(look.radius);
+        add(look.image);
+        add(look.imagePadding);
+        add(look.imageSide);
+        add(look.imageSize);
+        for (const Paragraph& p : look.paragraphs) {
+            add(p.text);
+            add(static_cast<std::uint64_t>(p.size) << 1 | static_cast<std::uint64_t>(p.bold));
+            add(p.color);
+        }
+        add(static_cast<std::uint64_t>(look.align) << 4 | static_cast<std::uint64_t>(look.valign));
+        add(look.textPadding);
+        add(look.lineSpacing);
+    }
+    [[nodiscard]] std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325ULL;
+};
+
+} // namespace
+
+std::uint64_t StageRenderer::digestUnder(const DisplayObject& root, const DisplayObject& cover,
+                                         int w, int h, int& painters) const
+{
+    // What the objects drawn before the cover show, as drawing would see them: where they
+    // stand on the device, how opaque, and all that decides their look. Objects that paint
+    // nothing of their own (the clips that hold the cover, whose opacity is fading) count
+    // only through their children. Far cheaper than drawing, so it is worked out each frame.
+    Digest d;
+    d.add(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint64_t>(h));
+    d.add(scale_);
+    d.add(offsetX_);
+    d.add(offsetY_);
+    bool reached = false;
+    auto visit = [&](auto& self, const DisplayObject& node, double x, double y,
+                     double alpha) -> void {
+        if (reached || &node == &cover) {
+            reached = true;
+            return;
+        }
+        if (!node.visible) {
+            return;
+        }
+        const double a = alpha * std::clamp(node.alpha, 0.0, 1.0);
+        const std::uint8_t shown = toByte(a);
+        if (shown == 0) {
+            return;
+        }
+        const double left = x + node.x;
+        const double top = y + node.y;
+        const bool paints = node.look != nullptr || node.type == NodeType::Checkbox ||
+                            (node.type == NodeType::Text && !node.text.empty());
+        if (paints) {
+            ++painters;
+            d.add(static_cast<std::uint64_t>(node.type) << 8 | shown);
+            d.add(left);
+            d.add(top);
+            d.add(node.width);
+            d.add(node.height);
+            d.add(static_cast<std::uint64_t>(node.pressed) |
+                  static_cast<std::uint64_t>(node.hovered) << 1 |
+                  static_cast<std::uint64_t>(node.selected) << 2);
+            d.add(node.text);
+            d.add(node.format);
+            d.add(node.label);
+            d.add(node.labelFormat);
+            if (node.look != nullptr) {
+                d.add(*node.look);
+            }
+        }
+        for (const auto& child : node.children()) {
+            self(self, *child, left, top, a);
+        }
+    };
+    visit(visit, root, 0, 0, 1.0);
+    return d.value();
 }
 
 void StageRenderer::dropUnder()

@@ -86,6 +86,8 @@ private:
     // can be no such layer, and the frame is drawn as it stands.
     bool composeUnder(DisplayObject& root, const DisplayObject& cover);
     void dropUnder();
+    [[nodiscard]] std::uint64_t digestUnder(const DisplayObject& root, const DisplayObject& cover,
+                                            int w, int h, int& painters) const;
     void paintFadingCover(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha);
     void drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
                  std::uint8_t alpha);

@@ -32,7 +32,6 @@ const CachedTexture& TextureCache::get(const std::string& key,
         e.tex.texture = SDL_CreateTextureFromSurface(renderer_, surface);
         if (e.tex.texture != nullptr) {
             ++created_;
-            e.tex.id = created_;
             SDL_SetTextureBlendMode(e.tex.texture, SDL_BLENDMODE_BLEND);
             e.tex.width = surface->w;
             e.tex.height = surface->h;

@@ -21,7 +21,6 @@ struct CachedTexture {
     SDL_Texture* texture = nullptr; // null when the source could not be made
     int width = 0;
     int height = 0;
-    std::uint64_t id = 0; // never the same for two textures the cache made
 };
 
 class TextureCache {
