@@ -2,9 +2,11 @@
 // left over from screens left some other way, waits after right answers that must not
 // outlive their screen, and taps that must act once however often a screen was entered.
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "content/catalogue.h"
 #include "course_fixture.h"
@@ -123,6 +125,44 @@ TEST_P(BackKey, ShowsTheMainMenuAndLeavesNoBackHandler)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BackKey, ::testing::ValuesIn(everyScreenWithBack()), screenName);
+
+TEST_F(Navigation, ScreensAheadComeNearestFirstAndEachOnce)
+{
+    // What the window makes ready while idle: the next two screens, then the screens most
+    // others lead to, then every other screen once, never the one showing.
+    struct Case {
+        int offset; // from lesson 1's base frame, or -1 for the main menu
+        std::vector<int> first;
+    };
+    const Case cases[] = {
+        {-1, {listenFrame(1, 1), listenFrame(1, 2), kGalleryFrame, kCreditsFrame}},
+        {15,
+         {questionFrame(1, 1), questionFrame(1, 2), kMainMenuFrame, kGalleryFrame, kCreditsFrame}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        relaunch();
+        wait(3500);
+        if (c.offset >= 0) {
+            walkLessonTo(1, c.offset);
+        }
+        const int current = frame();
+        std::vector<int> ahead;
+        for (int n = 0; course().screenAhead(n) != 0; ++n) {
+            ahead.push_back(course().screenAhead(n));
+        }
+        ASSERT_GE(ahead.size(), c.first.size());
+        EXPECT_EQ(std::vector<int>(ahead.begin(), ahead.begin() + c.first.size()), c.first);
+        std::vector<int> scripted;
+        for (int f = 1; f <= kTotalFrames; ++f) {
+            if (f != current && course().timeline().hasScript(f)) {
+                scripted.push_back(f);
+            }
+        }
+        std::sort(ahead.begin(), ahead.end());
+        EXPECT_EQ(ahead, scripted);
+    }
+}
 
 TEST_F(Navigation, BackOnTheMainMenuRightAfterStartEndsTheApp)
 {
