@@ -272,7 +272,20 @@ bool validUtf8(std::string_view s)
 // room for a whole group of them, so that each piece is a copy with no check of its own.
 class TextOut {
 public:
-    explicit TextOut(std::vector<char>& buffer) : buf_(buffer)
+    // Enough for any number the writers below give: the library's longest double form
+    // takes 24 bytes.
+    static constexpr std::size_t kNumberRoom = 32;
+
+    // The texts of the numbers written lately, by their bits.
+    struct NumberText {
+        std::uint64_t bits = 0;
+        std::uint8_t length = 0; // none yet when 0
+        char text[kNumberRoom - 1] = {};
+    };
+    static constexpr int kNumberSlotBits = 10;
+    using NumberTexts = std::array<NumberText, std::size_t{1} << kNumberSlotBits>;
+
+    TextOut(std::vector<char>& buffer, NumberTexts& numbers) : buf_(buffer), numbers_(numbers)
     {
         if (buf_.size() < kStartRoom) {
             buf_.resize(kStartRoom);
@@ -330,17 +343,27 @@ public:
         at_ = std::to_chars(at_, at_ + kNumberRoom, v).ptr;
     }
     // Needs kNumberRoom.
-    void copyNumber(double v)
+    [[gnu::always_inline]] void copyNumber(double v)
     {
-        // As reportedWhole, in two comparisons and a conversion (a NaN fails both).
-        if (v > -9.0e15 && v < 9.0e15) {
-            const auto whole = static_cast<std::int64_t>(v);
-            if (static_cast<double>(whole) == v) {
-                copyInteger(whole);
-                return;
-            }
+        // The same positions come back answer after answer: their text is looked up by
+        // the number's bits, and only a number not seen lately is formatted.
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        NumberText& slot = numbers_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kNumberSlotBits)];
+        if (slot.bits != bits || slot.length == 0) [[unlikely]] {
+            formatNumber(v, slot);
+            slot.bits = bits;
         }
-        if (!std::isfinite(v)) {
+        std::memcpy(at_, slot.text, sizeof slot.text);
+        at_ += slot.length;
+    }
+    void formatNumber(double v, NumberText& slot)
+    {
+        char* const start = at_;
+        // As reportedWhole, in two comparisons and a conversion (a NaN fails both).
+        if (v > -9.0e15 && v < 9.0e15 && static_cast<double>(static_cast<std::int64_t>(v)) == v) {
+            copyInteger(static_cast<std::int64_t>(v));
+        } else if (!std::isfinite(v)) {
             copyLit("null");
         } else {
             // The library's own shortest round-trip form, so that the digits agree.
@@ -348,6 +371,9 @@ public:
             const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
             copy(buf, static_cast<std::size_t>(end - buf));
         }
+        slot.length = static_cast<std::uint8_t>(at_ - start);
+        std::memcpy(slot.text, start, slot.length);
+        at_ = start;
     }
 
     // The checked writers.
@@ -457,10 +483,6 @@ public:
         put(']');
     }
 
-    // Enough for any number the writers above give: the library's longest double form
-    // takes 24 bytes.
-    static constexpr std::size_t kNumberRoom = 32;
-
 private:
     [[gnu::noinline]] void grow(std::size_t n)
     {
@@ -530,6 +552,7 @@ private:
                                           "90919293949596979899";
     static constexpr std::size_t kStartRoom = 64 * 1024;
     std::vector<char>& buf_;
+    NumberTexts& numbers_;
     char* at_ = nullptr;  // where the next byte goes
     char* end_ = nullptr; // the end of the room
 };
@@ -687,7 +710,8 @@ void writeFields(TextOut& w, const CourseTimeline& course)
 void appendStateText(std::string& out, HeadlessSession& session, const TakenRecords& taken)
 {
     thread_local std::vector<char> buffer;
-    TextOut w(buffer);
+    thread_local TextOut::NumberTexts numbers;
+    TextOut w(buffer, numbers);
     auto& course = session.course();
     w.lit("{\"ok\":true,\"time\":");
     w.integer(session.scheduler.nowMs());
