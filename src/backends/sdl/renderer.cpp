@@ -414,8 +414,11 @@ std::uint64_t StageRenderer::digestUnder(const DisplayObject& root, const Displa
         }
         const double left = x + node.x;
         const double top = y + node.y;
-        const bool paints = node.look != nullptr || node.type == NodeType::Checkbox ||
-                            (node.type == NodeType::Text && !node.text.empty());
+        const Look* look = node.look.get();
+        const bool paints =
+            (look != nullptr && (look->fill || (look->stroke && look->strokeWidth > 0) ||
+                                 !look->image.empty() || !look->paragraphs.empty())) ||
+            node.type == NodeType::Checkbox || (node.type == NodeType::Text && !node.text.empty());
         if (paints) {
             ++painters;
             d.add(static_cast<std::uint64_t>(node.type) << 8 | shown);
