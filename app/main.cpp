@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <future>
 #include <iostream>
 #include <random>
 #include <string>
@@ -10,7 +9,6 @@
 #include <CLI/CLI.hpp>
 
 #include "backends/sdl/sdl_text.h"
-#include "backends/sdl/window.h"
 #include "content/course_content.h"
 #include "data_location.h"
 #include "drive.h"
@@ -154,27 +152,8 @@ int run(int argc, char** argv)
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto load = [&contentDir, &error] {
-        auto loaded = su::loadCourseContent(*contentDir, error);
-        if (loaded && !su::courseFontsOpen(*loaded, error)) {
-            loaded.reset();
-        }
-        return loaded;
-    };
-    std::optional<su::CourseContent> content;
-    // The window's display connection takes longer to come up than the content takes to
-    // read, so the content is read on a thread of its own meanwhile. Broken content still
-    // ends the start with its message and exit code, whether or not a display is there.
-    std::optional<su::EarlyVideo> video;
-    if (drive) {
-        content = load();
-    } else {
-        video.emplace();
-        auto reading = std::async(std::launch::async, load);
-        video->start();
-        content = reading.get();
-    }
-    if (!content) {
+    const auto content = su::loadCourseContent(*contentDir, error);
+    if (!content || !su::courseFontsOpen(*content, error)) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }

@@ -442,21 +442,6 @@ bool onRealDisplay()
     return asked != nullptr && std::strstr(asked, driver) != nullptr;
 }
 
-// Set before video starts, since SDL reads some of them only then.
-void setVideoHints()
-{
-    // The desktop matches the window to its launcher (and its icon) by this name, which is
-    // the desktop entry's; a name set in the environment still wins.
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    // A click that focuses the window also counts, as it does on a phone's screen.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The software renderer draws into the window's own surface; the system's shared image
-    // shows it faster than a GL texture uploaded anew every frame would.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-}
-
 } // namespace
 
 void showAlreadyOpenNotice()
@@ -471,29 +456,18 @@ void showAlreadyOpenNotice()
                              "Spanish Unit 1 is already open.", nullptr);
 }
 
-EarlyVideo::EarlyVideo()
-{
-    setVideoHints();
-}
-
-void EarlyVideo::start()
-{
-    if (!started_) {
-        started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    }
-}
-
-EarlyVideo::~EarlyVideo()
-{
-    if (started_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-}
-
 int runWindow(WindowHooks& hooks)
 {
-    setVideoHints();
-    // Started early, video only counts one more user here.
+    // The desktop matches the window to its launcher (and its icon) by this name, which is
+    // the desktop entry's; a name set in the environment still wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // A click that focuses the window also counts, as it does on a phone's screen.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The software renderer draws into the window's own surface; the system's shared image
+    // shows it faster than a GL texture uploaded anew every frame would.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return noDisplay(SDL_GetError());
     }

@@ -86,23 +86,6 @@ inline constexpr int kMinWindowHeight = 400;
 // (0, or kNoDisplayExitCode without a display).
 int runWindow(WindowHooks& hooks);
 
-// SDL's video started ahead of runWindow and ended when this goes, so that the app can
-// read its content while the display connection comes up; runWindow then finds video
-// already started. A start that fails is left for runWindow to report.
-class EarlyVideo {
-public:
-    // Sets the window's hints, some of them in the environment: make this before any other
-    // thread starts, since reading the environment while it is written is not safe.
-    EarlyVideo();
-    ~EarlyVideo();
-    void start();
-    EarlyVideo(const EarlyVideo&) = delete;
-    EarlyVideo& operator=(const EarlyVideo&) = delete;
-
-private:
-    bool started_ = false;
-};
-
 // Tells the learner, in a small dialog on a real display, that the app is already open.
 void showAlreadyOpenNotice();
 
