@@ -210,6 +210,19 @@ void StageRenderer::fillRect(const Color& colour, std::uint8_t alpha, const SDL_
     canvas_.fill(colour, alpha, dst);
 }
 
+void StageRenderer::fillOrClear(const Color& colour, std::uint8_t alpha, const DeviceRect& r)
+{
+    if (colour.a * alpha / 255 == 255 && canvas_.mode() == Canvas::Mode::Draw && coversOutput(r)) {
+        // An opaque box over the whole output leaves the same pixels as clearing to its
+        // colour, and a clear costs a GL renderer no shader of its own: a frame of the
+        // splash alone then needs only the one that copies textures.
+        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    fillRect(colour, alpha, SDL_Rect{r.x, r.y, r.w, r.h});
+}
+
 namespace {
 
 // The colour the object's box is filled with as it stands: darker while pressed, lighter
@@ -460,7 +473,7 @@ void StageRenderer::paintFadingCover(const DisplayObject& node, const DeviceRect
 {
     // The cover's colour at full strength, then the layer under it at what the cover lets
     // through: the same as the cover blended over what lies under it.
-    fillRect(*boxFill(node, *node.look), 255, SDL_Rect{r.x, r.y, r.w, r.h});
+    fillOrClear(*boxFill(node, *node.look), 255, r);
     const int x0 = std::max(0, r.x);
     const int y0 = std::max(0, r.y);
     const int x1 = std::min(underWidth_, r.x + r.w);
@@ -510,6 +523,17 @@ void StageRenderer::dropTextures()
 {
     textures_.clear();
     text_.clear();
+}
+
+bool StageRenderer::coversOutput(const DeviceRect& r) const
+{
+    if (r.x > 0 || r.y > 0) {
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    return SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && r.x + r.w >= w && r.y + r.h >= h &&
+           SDL_RenderIsClipEnabled(renderer_) == SDL_FALSE;
 }
 
 DeviceRect StageRenderer::toDevice(double x, double y, double w, double h) const
@@ -630,7 +654,7 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
         return;
     }
     if (look.radius <= 0 && !outlined) {
-        fillRect(*fill, alpha, SDL_Rect{r.x, r.y, r.w, r.h});
+        fillOrClear(*fill, alpha, r);
         return;
     }
     drawRoundedBox(r, look.radius * scale_, fill, look.stroke, look.strokeWidth * scale_, alpha);

@@ -80,6 +80,8 @@ private:
     void paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha);
     void blit(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst);
     void fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
+    // A plain box; over the whole output, when opaque, as a clear to its colour.
+    void fillOrClear(const Color& colour, std::uint8_t alpha, const DeviceRect& r);
     [[nodiscard]] const DisplayObject* topCover(const DisplayObject& root) const;
     [[nodiscard]] const DisplayObject* fadingCover(const DisplayObject& root) const;
     // Brings the layer of what lies under the fading cover up to date; false when there
@@ -101,6 +103,8 @@ private:
                        bool dimmed);
     void drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha);
     [[nodiscard]] DeviceRect toDevice(double x, double y, double w, double h) const;
+    // True when the rectangle covers all of what the renderer draws into.
+    [[nodiscard]] bool coversOutput(const DeviceRect& r) const;
     [[nodiscard]] std::filesystem::path picturePath(const std::string& name) const;
 
     SDL_Renderer* renderer_;
