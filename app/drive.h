@@ -23,6 +23,8 @@ public:
     // Carries out one command line and gives its answer, one line of JSON. A line that
     // cannot be carried out answers ok:false and changes nothing.
     std::string handle(const std::string& line);
+    // The same, adding the answer (without a line end) to the end of `out`.
+    void handle(const std::string& line, std::string& out);
     [[nodiscard]] bool quitRequested() const { return quit_; }
 
 private:

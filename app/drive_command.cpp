@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "platform/platform.h"
@@ -25,13 +24,27 @@ struct CommandLine {
     [[nodiscard]] const std::string& word() const { return words[0]; }
 };
 
+// The words of a line, split where a stream's `>>` splits them in the classic locale; a
+// string stream made for every line cost more than the rest of a small command.
 std::vector<std::string> words(const std::string& line)
 {
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
     std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) {
-        out.push_back(w);
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+        while (i < n && space(line[i])) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < n && !space(line[i])) {
+            ++i;
+        }
+        if (i > start) {
+            out.emplace_back(line, start, i - start);
+        }
     }
     return out;
 }

@@ -1,8 +1,10 @@
 #include "drive_state.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -230,30 +232,162 @@ bool validUtf8(std::string_view s)
     return true;
 }
 
+// Whether any of the 8 bytes in `w` would need an escape or a check in a JSON string: a
+// control character, a quote, a backslash or a byte of a multi-byte character.
+[[gnu::always_inline]] inline bool wordNeedsCare(std::uint64_t w)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t quote = w ^ (ones * '"');
+    const std::uint64_t backslash = w ^ (ones * '\\');
+    const std::uint64_t below = (w - ones * 0x20) & ~w;
+    const std::uint64_t zeroQuote = (quote - ones) & ~quote;
+    const std::uint64_t zeroBackslash = (backslash - ones) & ~backslash;
+    return ((w | below | zeroQuote | zeroBackslash) & highs) != 0;
+}
+
+// Whether `s` is printable ASCII without a quote or a backslash: written as it is.
+[[gnu::always_inline]] inline bool plainText(std::string_view s)
+{
+    const char* p = s.data();
+    std::size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        if (wordNeedsCare(w)) {
+            return false;
+        }
+    }
+    for (; n > 0; ++p, --n) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Writes JSON values the way the library's compact dump does, into a buffer that is kept
-// from answer to answer, so that each small piece is one copy into room already there.
+// from answer to answer. The writers that take a fixed, small number of bytes first make
+// room for a whole group of them, so that each piece is a copy with no check of its own.
 class TextOut {
 public:
-    explicit TextOut(std::vector<char>& buffer) : buf_(buffer)
+    // Enough for any number the writers below give: the library's longest double form
+    // takes 24 bytes.
+    static constexpr std::size_t kNumberRoom = 32;
+
+    // The texts of the numbers written lately, by their bits.
+    struct NumberText {
+        std::uint64_t bits = 0;
+        std::uint8_t length = 0; // none yet when 0
+        char text[kNumberRoom - 1] = {};
+    };
+    static constexpr int kNumberSlotBits = 10;
+    using NumberTexts = std::array<NumberText, std::size_t{1} << kNumberSlotBits>;
+
+    TextOut(std::vector<char>& buffer, NumberTexts& numbers) : buf_(buffer), numbers_(numbers)
     {
         if (buf_.size() < kStartRoom) {
             buf_.resize(kStartRoom);
         }
+        at_ = buf_.data();
+        end_ = at_ + buf_.size();
     }
 
-    [[nodiscard]] std::string_view text() const { return {buf_.data(), used_}; }
-
-    [[gnu::always_inline]] void put(const char* p, std::size_t n)
+    [[nodiscard]] std::string_view text() const
     {
-        if (buf_.size() - used_ < n) [[unlikely]] {
+        return {buf_.data(), static_cast<std::size_t>(at_ - buf_.data())};
+    }
+
+    // Room for n more bytes; what follows within them is written unchecked.
+    [[gnu::always_inline]] void room(std::size_t n)
+    {
+        if (static_cast<std::size_t>(end_ - at_) < n) [[unlikely]] {
             grow(n);
         }
-        std::memcpy(buf_.data() + used_, p, n);
-        used_ += n;
     }
-    // A literal's length is known here, so that its copy is a few moves.
+
+    // The unchecked writers: each needs room made first.
+    [[gnu::always_inline]] void copy(const char* p, std::size_t n)
+    {
+        std::memcpy(at_, p, n);
+        at_ += n;
+    }
+    template <std::size_t N> [[gnu::always_inline]] void copyLit(const char (&s)[N])
+    {
+        copy(s, N - 1);
+    }
+    [[gnu::always_inline]] void copyBool(bool b)
+    {
+        if (b) {
+            copyLit("true");
+        } else {
+            copyLit("false");
+        }
+    }
+    // Needs kNumberRoom.
+    template <class Int> [[gnu::always_inline]] void copyInteger(Int v)
+    {
+        // Small whole numbers, most positions and all opacities, from a table of pairs.
+        if (v >= 0 && v < 100) {
+            const auto u = static_cast<unsigned>(v);
+            if (u < 10) {
+                *at_++ = static_cast<char>('0' + u);
+            } else {
+                at_[0] = kDigitPairs[2 * u];
+                at_[1] = kDigitPairs[2 * u + 1];
+                at_ += 2;
+            }
+            return;
+        }
+        at_ = std::to_chars(at_, at_ + kNumberRoom, v).ptr;
+    }
+    // Needs kNumberRoom.
+    [[gnu::always_inline]] void copyNumber(double v)
+    {
+        // The same positions come back answer after answer: their text is looked up by
+        // the number's bits, and only a number not seen lately is formatted.
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        NumberText& slot = numbers_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kNumberSlotBits)];
+        if (slot.bits != bits || slot.length == 0) [[unlikely]] {
+            formatNumber(v, slot);
+            slot.bits = bits;
+        }
+        std::memcpy(at_, slot.text, sizeof slot.text);
+        at_ += slot.length;
+    }
+    void formatNumber(double v, NumberText& slot)
+    {
+        char* const start = at_;
+        // As reportedWhole, in two comparisons and a conversion (a NaN fails both).
+        if (v > -9.0e15 && v < 9.0e15 && static_cast<double>(static_cast<std::int64_t>(v)) == v) {
+            copyInteger(static_cast<std::int64_t>(v));
+        } else if (!std::isfinite(v)) {
+            copyLit("null");
+        } else {
+            // The library's own shortest round-trip form, so that the digits agree.
+            char buf[64];
+            const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
+            copy(buf, static_cast<std::size_t>(end - buf));
+        }
+        slot.length = static_cast<std::uint8_t>(at_ - start);
+        std::memcpy(slot.text, start, slot.length);
+        at_ = start;
+    }
+
+    // The checked writers.
+    void put(const char* p, std::size_t n)
+    {
+        room(n);
+        copy(p, n);
+    }
     template <std::size_t N> void lit(const char (&s)[N]) { put(s, N - 1); }
-    void put(char c) { put(&c, 1); }
+    void put(char c)
+    {
+        room(1);
+        *at_++ = c;
+    }
     void raw(std::string_view s) { put(s.data(), s.size()); }
     void key(std::string_view k)
     {
@@ -262,55 +396,104 @@ public:
     }
     void boolean(bool b)
     {
-        if (b) {
-            lit("true");
-        } else {
-            lit("false");
-        }
+        room(5);
+        copyBool(b);
     }
     void null() { lit("null"); }
     template <class Int> void integer(Int v)
     {
-        char buf[24];
-        const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-        put(buf, static_cast<std::size_t>(end - buf));
+        room(kNumberRoom);
+        copyInteger(v);
     }
     void number(double v)
     {
-        // As reportedWhole, in two comparisons and a conversion (a NaN fails both).
-        if (v > -9.0e15 && v < 9.0e15) {
-            const auto whole = static_cast<std::int64_t>(v);
-            if (static_cast<double>(whole) == v) {
-                integer(whole);
-                return;
-            }
-        }
-        if (!std::isfinite(v)) {
-            null();
-        } else {
-            // The library's own shortest round-trip form, so that the digits agree.
-            char buf[64];
-            const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
-            put(buf, static_cast<std::size_t>(end - buf));
-        }
+        room(kNumberRoom);
+        copyNumber(v);
     }
     void str(std::string_view s)
     {
         // Most strings are plain printable ASCII: one scan, one copy.
-        bool plain = true;
-        for (const char ch : s) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) {
-            put('"');
-            raw(s);
-            put('"');
+        if (plainText(s)) [[likely]] {
+            room(s.size() + 2);
+            *at_++ = '"';
+            copy(s.data(), s.size());
+            *at_++ = '"';
             return;
         }
+        escaped(s);
+    }
+    // The lines of a text joined by line ends, as one string, without joining them first.
+    template <class Lines, class Text> void joinedStr(const Lines& lines, Text&& text)
+    {
+        std::size_t total = 2;
+        for (const auto& l : lines) {
+            const std::string_view t = text(l);
+            if (!plainText(t)) {
+                std::string joined;
+                for (const auto& each : lines) {
+                    if (&each != &lines.front()) {
+                        joined += '\n';
+                    }
+                    joined += text(each);
+                }
+                escaped(joined);
+                return;
+            }
+            total += t.size() + 2;
+        }
+        room(total);
+        *at_++ = '"';
+        for (const auto& l : lines) {
+            if (&l != &lines.front()) {
+                copyLit("\\n");
+            }
+            const std::string_view t = text(l);
+            copy(t.data(), t.size());
+        }
+        *at_++ = '"';
+    }
+    template <class List, class Each> void array(const List& list, Each&& each)
+    {
+        put('[');
+        bool first = true;
+        for (const auto& item : list) {
+            if (!first) {
+                put(',');
+            }
+            first = false;
+            each(item);
+        }
+        put(']');
+    }
+    void strings(const std::vector<std::string>& list)
+    {
+        array(list, [this](const std::string& s) { str(s); });
+    }
+    template <class Event> void names(const HandlerList<Event>& list)
+    {
+        put('[');
+        bool first = true;
+        list.forEachName([this, &first](const std::string& name) {
+            if (!first) {
+                put(',');
+            }
+            first = false;
+            str(name);
+        });
+        put(']');
+    }
+
+private:
+    [[gnu::noinline]] void grow(std::size_t n)
+    {
+        const auto used = static_cast<std::size_t>(at_ - buf_.data());
+        buf_.resize(std::max(buf_.size() * 2, used + n));
+        at_ = buf_.data() + used;
+        end_ = buf_.data() + buf_.size();
+    }
+
+    [[gnu::noinline]] void escaped(std::string_view s)
+    {
         if (!validUtf8(s)) {
             raw(json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace));
             return;
@@ -348,104 +531,127 @@ public:
                 break;
             default: {
                 static constexpr char kHex[] = "0123456789abcdef";
-                const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
-                put(escaped, sizeof escaped);
+                const char escapedByte[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+                put(escapedByte, sizeof escapedByte);
             }
             }
         }
         raw(s.substr(run));
         put('"');
     }
-    template <class List, class Each> void array(const List& list, Each&& each)
-    {
-        put('[');
-        bool first = true;
-        for (const auto& item : list) {
-            if (!first) {
-                put(',');
-            }
-            first = false;
-            each(item);
-        }
-        put(']');
-    }
-    void strings(const std::vector<std::string>& list)
-    {
-        array(list, [this](const std::string& s) { str(s); });
-    }
 
-private:
-    [[gnu::noinline]] void grow(std::size_t n)
-    {
-        buf_.resize(std::max(buf_.size() * 2, used_ + n));
-    }
-
+    static constexpr char kDigitPairs[] = "00010203040506070809"
+                                          "10111213141516171819"
+                                          "20212223242526272829"
+                                          "30313233343536373839"
+                                          "40414243444546474849"
+                                          "50515253545556575859"
+                                          "60616263646566676869"
+                                          "70717273747576777879"
+                                          "80818283848586878889"
+                                          "90919293949596979899";
     static constexpr std::size_t kStartRoom = 64 * 1024;
     std::vector<char>& buf_;
-    std::size_t used_ = 0; // the buffer beyond this is room, not text
+    NumberTexts& numbers_;
+    char* at_ = nullptr;  // where the next byte goes
+    char* end_ = nullptr; // the end of the room
 };
 
 void writeHandlers(TextOut& w, const DisplayObject& node)
 {
-    w.lit("{");
+    w.put('{');
     bool first = true;
-    const std::pair<const char*, const HandlerList<MouseEvent>*> mouse[] = {
-        {"click", &node.click}, {"rollOver", &node.rollOver}, {"rollOut", &node.rollOut}};
-    for (const auto& [event, list] : mouse) {
-        if (!list->empty()) {
-            if (!first) {
-                w.put(',');
-            }
-            first = false;
-            w.key(event);
-            w.strings(list->names());
+    auto event = [&w, &first](std::string_view name, const auto& list) {
+        if (list.empty()) {
+            return;
         }
-    }
-    if (!node.enterFrame.empty()) {
         if (!first) {
             w.put(',');
         }
-        w.key("enterFrame");
-        w.strings(node.enterFrame.names());
-    }
-    w.lit("}");
+        first = false;
+        w.key(name);
+        w.names(list);
+    };
+    event("click", node.click);
+    event("rollOver", node.rollOver);
+    event("rollOut", node.rollOut);
+    event("enterFrame", node.enterFrame);
+    w.put('}');
+}
+
+// Each node type's name as a JSON string, quotes and all.
+std::string_view quotedTypeName(NodeType type)
+{
+    static const auto kQuoted = [] {
+        std::array<std::string, 5> out;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = json(nodeTypeName(static_cast<NodeType>(i))).dump();
+        }
+        return out;
+    }();
+    const auto index = static_cast<std::size_t>(type);
+    return index < kQuoted.size() ? std::string_view(kQuoted[index]) : std::string_view(kQuoted[0]);
 }
 
 // A node and its descendants; the stage position is carried down, added up in the same
 // order as DisplayObject::stageX does, so that the figures agree to the last bit.
 void writeNode(TextOut& w, const DisplayObject& node, double stageX, double stageY)
 {
-    w.lit("{\"name\":");
     if (node.name.empty()) {
-        w.null();
+        w.lit("{\"name\":null");
     } else {
+        w.lit("{\"name\":");
         w.str(node.name);
     }
-    w.lit(",\"type\":");
-    w.str(nodeTypeName(node.type));
-    w.lit(",\"visible\":");
-    w.boolean(node.visible);
-    w.lit(",\"x\":");
-    w.number(stageX);
-    w.lit(",\"y\":");
-    w.number(stageY);
-    w.lit(",\"alpha\":");
-    w.number(node.alpha);
-    w.lit(",\"handlers\":");
-    writeHandlers(w, node);
+    const std::string_view type = quotedTypeName(node.type);
+    // The fixed keys, the type, a flag, three numbers and the opening of the handlers.
+    w.room(96 + type.size() + 3 * TextOut::kNumberRoom);
+    w.copyLit(",\"type\":");
+    w.copy(type.data(), type.size());
+    w.copyLit(",\"visible\":");
+    w.copyBool(node.visible);
+    w.copyLit(",\"x\":");
+    w.copyNumber(stageX);
+    w.copyLit(",\"y\":");
+    w.copyNumber(stageY);
+    w.copyLit(",\"alpha\":");
+    w.copyNumber(node.alpha);
+    w.copyLit(",\"handlers\":");
+    if (node.click.empty() && node.rollOver.empty() && node.rollOut.empty() &&
+        node.enterFrame.empty()) {
+        w.copyLit("{}");
+    } else {
+        writeHandlers(w, node);
+    }
     if (node.type == NodeType::Text) {
         w.lit(",\"text\":");
-        w.str(node.displayText());
+        if (node.look && !node.look->paragraphs.empty()) {
+            // What displayText gives: the paragraphs by lines.
+            w.joinedStr(node.look->paragraphs,
+                        [](const Paragraph& p) -> std::string_view { return p.text; });
+        } else {
+            w.str(node.text);
+        }
     }
     if (node.type == NodeType::Checkbox) {
         w.lit(",\"selected\":");
         w.boolean(node.selected);
     }
-    w.lit(",\"children\":");
-    w.array(node.children(), [&w, stageX, stageY](const auto& c) {
+    const auto& children = node.children();
+    if (children.empty()) {
+        w.lit(",\"children\":[]}");
+        return;
+    }
+    w.lit(",\"children\":[");
+    bool first = true;
+    for (const auto& c : children) {
+        if (!first) {
+            w.put(',');
+        }
+        first = false;
         writeNode(w, *c, c->x + stageX, c->y + stageY);
-    });
-    w.lit("}");
+    }
+    w.lit("]}");
 }
 
 void writeStoreValues(TextOut& w, const std::map<std::string, StoreValue>& values)
@@ -504,7 +710,8 @@ void writeFields(TextOut& w, const CourseTimeline& course)
 void appendStateText(std::string& out, HeadlessSession& session, const TakenRecords& taken)
 {
     thread_local std::vector<char> buffer;
-    TextOut w(buffer);
+    thread_local TextOut::NumberTexts numbers;
+    TextOut w(buffer, numbers);
     auto& course = session.course();
     w.lit("{\"ok\":true,\"time\":");
     w.integer(session.scheduler.nowMs());
@@ -545,7 +752,8 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
         });
     w.lit("},\"unsaved\":{");
     first = true;
-    if (const auto* directory = dynamic_cast<const DirectoryStorage*>(&session.storage())) {
+    const auto* directory = dynamic_cast<const DirectoryStorage*>(&session.storage());
+    if (directory != nullptr && !directory->unsaved().empty()) {
         const auto owned = ProgressFiles::ownedFileNames();
         for (const auto& [name, content] : directory->unsaved()) {
             if (std::find(owned.begin(), owned.end(), name) == owned.end()) {
@@ -574,11 +782,11 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     w.lit(",\"links\":");
     w.strings(taken.links);
     w.lit(",\"keyHandlers\":{\"keyDown\":");
-    w.strings(session.keys.keyDown.names());
+    w.names(session.keys.keyDown);
     w.lit(",\"keyUp\":");
-    w.strings(session.keys.keyUp.names());
+    w.names(session.keys.keyUp);
     w.lit("},\"stageHandlers\":{\"swipe\":");
-    w.strings(session.gestures.swipe.names());
+    w.names(session.gestures.swipe);
     w.lit("}}");
     // With room for the line end that the drive mode adds, so that adding it copies nothing.
     out.reserve(out.size() + w.text().size() + 1);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_process.h"
 #include "course_fixture.h"
 
 namespace su::test {
@@ -137,6 +138,42 @@ TEST(DriveProgram, QuitAnswersAndExitsWithStatusZero)
     ASSERT_EQ(eof.lines.size(), 2U);
     EXPECT_EQ(json::parse(eof.lines[0])["ok"], true);
     EXPECT_EQ(json::parse(eof.lines[1])["time"], 1);
+}
+
+// A client may send many commands at once or wait for each answer before the next, even
+// mid-line: the answers to every whole line it has sent come without more input.
+TEST(DriveProgram, EachWholeLineSentIsAnsweredWithoutWaitingForMore)
+{
+    TempDir scratch;
+    ProcessOptions options;
+    options.args = {"--drive", "--seed", "1", "--data-dir", (scratch.path() / "d").string()};
+    AppProcess child(options);
+    const auto deadline = [] { return AppProcess::Clock::now() + std::chrono::seconds(10); };
+    struct Step {
+        std::string sent;
+        std::size_t answers; // all the answers so far
+    };
+    const std::vector<Step> steps = {
+        {"wait 3100\ntap startButton\nwait 16\nkey back\nsta", 4},
+        {"te\nwait", 5},
+        {" 16\n", 6},
+        {"state\nstate\nstate\n", 9},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.sent);
+        child.send(step.sent);
+        child.pump(deadline(), step.answers);
+        ASSERT_EQ(child.outLineCount(), step.answers) << child.err();
+    }
+    child.send("quit\n");
+    child.closeInput();
+    EXPECT_EQ(child.wait(deadline()), 0);
+    const auto lines = child.outLines();
+    ASSERT_EQ(lines.size(), 10U);
+    EXPECT_EQ(json::parse(lines[1])["tapped"], "startButton");
+    EXPECT_EQ(json::parse(lines[4])["frame"], kMainMenuFrame);
+    EXPECT_EQ(json::parse(lines[5])["time"], 3132);
+    EXPECT_EQ(lines[6], lines[8]);
 }
 
 TEST(DriveProgram, HelpListsTheDriveOptions)

@@ -308,6 +308,20 @@ TEST_F(DriveProtocol, StateWrittenAsTextIsTheTreeDumpedByteForByte)
     auto escapes = std::make_shared<DisplayObject>(NodeType::Text, "¿Qué? ñ 😀");
     escapes->text = "tab\t line\n \\ \"q\" \x01\x1f\x7f ¿Qué tal? ñ 😀 \xf4\x8f\xbf\xbf";
     session().root().addChild(escapes);
+    // Fixed rich texts report their paragraphs joined by line ends: plain ones, an empty
+    // one, and ones that need escaping or are not UTF-8.
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"Hola", "", "what is your name?"},
+          std::vector<std::string>{"¿Cómo te llamas?", "say \"me llamo\""},
+          std::vector<std::string>{"broken \xc3", "\x80 across"}}) {
+        auto look = std::make_shared<Look>();
+        for (const auto& line : lines) {
+            look->paragraphs.push_back(Paragraph{line});
+        }
+        auto rich = std::make_shared<DisplayObject>(NodeType::Text, "rich");
+        rich->look = look;
+        session().root().addChild(rich);
+    }
     session().store().set("odd \"key\"", std::string("value \xff\xfe with\nbreak"));
     session().store().set("third", 1.0 / 3);
     session().store().set("big", 9.5e15);
@@ -569,6 +583,40 @@ TEST_F(DriveProtocol, HostileDriveLinesAreRefusedAndTheSessionGoesOn)
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator{}), 1)
         << "no temporary file is left behind";
+}
+
+// Where a line ends decides what is read: a line end, CR LF or the end of the input; a
+// line just within the limit is read, one past it refused, at the end of the input too.
+TEST_F(DriveProtocol, LinesEndWhereTheInputSaysUpToTheLimit)
+{
+    const std::string atLimit = "wait 5" + std::string(kMaxDriveLineBytes - 6, ' ');
+    struct Case {
+        std::string input;
+        std::vector<bool> oks; // one for each answer
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"wait 5", {true}},
+        {"wait 5\r\nwait 5\r\n", {true, true}},
+        {"\nwait 5", {false, true}},
+        {atLimit + "\nwait 5", {true, true}},
+        {atLimit + " \nwait 5", {false, true}},
+        {atLimit + " ", {false}},
+        {std::string(3 * kMaxDriveLineBytes, 'x') + "\nwait 5\n", {false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.size() > 40 ? c.input.substr(0, 20) + "… (" +
+                                               std::to_string(c.input.size()) + " bytes)"
+                                         : c.input);
+        std::stringstream in(c.input);
+        std::stringstream out;
+        EXPECT_EQ(runDrive(session(), in, out), 0);
+        std::vector<bool> oks;
+        for (std::string line; std::getline(out, line);) {
+            oks.push_back(json::parse(line)["ok"].get<bool>());
+        }
+        EXPECT_EQ(oks, c.oks);
+    }
 }
 
 TEST_F(DriveProtocol, ALineOverTheLimitIsRefusedWithoutEchoAndTheNextIsRead)

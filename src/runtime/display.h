@@ -179,7 +179,29 @@ public:
         }
     }
 
+    // Visits this object and its descendants in drawing order, for a visitor that adds
+    // and removes no children anywhere: nothing is copied on the way. Stops at the first
+    // object for which the visitor says true, and says whether there was one.
+    template <typename F> bool anyInTree(F&& f) const { return anyInTreeOf(*this, f); }
+    template <typename F> bool anyInTree(F&& f) { return anyInTreeOf(*this, f); }
+
+    // Room for n children, for one that is about to be given them.
+    void reserveChildren(std::size_t n) { children_.reserve(n); }
+
 private:
+    template <typename Self, typename F> static bool anyInTreeOf(Self& at, F& f)
+    {
+        if (f(at)) {
+            return true;
+        }
+        for (const auto& c : at.children_) {
+            if (anyInTreeOf(static_cast<Self&>(*c), f)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     DisplayObject* parent_ = nullptr;
     std::vector<std::shared_ptr<DisplayObject>> children_;
 };

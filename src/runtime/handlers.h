@@ -66,6 +66,14 @@ public:
         return out;
     }
 
+    // Visits the handlers' names in order, without copying them.
+    template <typename F> void forEachName(F&& visit) const
+    {
+        for (const auto& h : handlers_) {
+            visit(h.name);
+        }
+    }
+
     void dispatch(Event& event) const
     {
         // Copy first: a handler may jump to another screen, which discards the very

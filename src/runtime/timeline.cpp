@@ -5,9 +5,82 @@
 
 namespace su {
 
+namespace {
+
+// Every change of screen makes and discards dozens of instances at once, more than the
+// general heap keeps at hand for one size, so their blocks are kept here for the next
+// ones. Under the address sanitizer every block goes back to the heap, so that a use
+// after free is still caught.
+template <std::size_t Size> class RecycledBlocks {
+public:
+    static void* take()
+    {
+        Free*& head = list();
+        if (head == nullptr) {
+            return ::operator new(Size);
+        }
+        Free* block = head;
+        head = block->next;
+        return block;
+    }
+    static void give(void* p)
+    {
+        Free*& head = list();
+        auto* block = static_cast<Free*>(p);
+        block->next = head;
+        head = block;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static_assert(Size >= sizeof(Free));
+    // Each thread keeps its own, so that no lock is needed.
+    static Free*& list()
+    {
+        thread_local Free* head = nullptr;
+        return head;
+    }
+};
+
+template <typename T> struct InstanceAllocator {
+    using value_type = T;
+    InstanceAllocator() = default;
+    template <typename U> explicit InstanceAllocator(const InstanceAllocator<U>&) {}
+
+    T* allocate(std::size_t n)
+    {
+#ifndef __SANITIZE_ADDRESS__
+        if (n == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+            return static_cast<T*>(RecycledBlocks<sizeof(T)>::take());
+        }
+#endif
+        return std::allocator<T>{}.allocate(n);
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+#ifndef __SANITIZE_ADDRESS__
+        if (n == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+            RecycledBlocks<sizeof(T)>::give(p);
+            return;
+        }
+#endif
+        std::allocator<T>{}.deallocate(p, n);
+    }
+    template <typename U> bool operator==(const InstanceAllocator<U>&) const
+    {
+        return true;
+    }
+};
+
+} // namespace
+
 std::shared_ptr<DisplayObject> instantiate(const Placement& placement)
 {
-    auto obj = std::make_shared<DisplayObject>(static_cast<const NodeState&>(placement));
+    auto obj = std::allocate_shared<DisplayObject>(InstanceAllocator<DisplayObject>{},
+                                                   static_cast<const NodeState&>(placement));
+    obj->reserveChildren(placement.children.size());
     for (const auto& c : placement.children) {
         obj->addChild(instantiate(c));
     }
@@ -160,7 +233,10 @@ void DisplayTimeline::enter(int target)
     }
     if (createdHook_) {
         for (auto& obj : created) {
-            obj->forEach([this](DisplayObject& o) { createdHook_(o); });
+            obj->anyInTree([this](DisplayObject& o) {
+                createdHook_(o);
+                return false;
+            });
         }
     }
 
@@ -226,10 +302,11 @@ void DisplayTimeline::onDisplayFrame()
         }
     }
     std::vector<std::shared_ptr<DisplayObject>> listeners;
-    root_->forEach([&listeners](DisplayObject& o) {
+    root_->anyInTree([&listeners](DisplayObject& o) {
         if (!o.enterFrame.empty()) {
             listeners.push_back(o.shared_from_this());
         }
+        return false;
     });
     for (auto& o : listeners) {
         if (o->parent() != nullptr || o == root_) {
@@ -244,9 +321,7 @@ bool DisplayTimeline::wantsDisplayFrames() const
     if (playing_) {
         return true;
     }
-    bool any = false;
-    root_->forEach([&any](DisplayObject& o) { any = any || !o.enterFrame.empty(); });
-    return any;
+    return root_->anyInTree([](const DisplayObject& o) { return !o.enterFrame.empty(); });
 }
 
 } // namespace su

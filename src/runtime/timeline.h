@@ -62,7 +62,8 @@ public:
     // after every instance added before them.
     void addInstancesLater(int first, int last, std::function<std::vector<Placement>()> make);
     // Runs for every instance (and each of its descendants) that the timeline creates,
-    // before the frame script: the first-frame script of an authored clip class.
+    // before the frame script: the first-frame script of an authored clip class. It may
+    // change the instance it is given and its handlers, but adds or removes no children.
     void setInstanceCreatedHook(std::function<void(DisplayObject&)> hook)
     {
         createdHook_ = std::move(hook);
