@@ -49,7 +49,6 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     SdlUrlOpener links;
 #else
     XdgLinkOpener links;
-    startMarketHandlerLookup();
     links.setMarketRewrite(
         [](const std::string& url) { return desktopStoreAddress(url, desktopHasMarketHandler); });
 #endif
@@ -110,12 +109,18 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
             notices.show(kLinkFailedNotice, kLinkNoticeMs);
         }
     };
-    if (options.exitAfterFirstFrame) {
-        hooks.afterFirstPresent = [&app] {
+    hooks.afterFirstPresent = [&app, &options] {
+        if (options.exitAfterFirstFrame) {
             reportFirstPresent("spanish-unit1");
             app.exit();
-        };
-    }
+            return;
+        }
+#if !defined(__ANDROID__)
+        // The look-up runs a desktop tool, which competes with opening the window; no
+        // store link can be tapped before the first frame shows, so it starts only then.
+        startMarketHandlerLookup();
+#endif
+    };
     return runWindow(hooks);
 }
 

@@ -420,6 +420,42 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
     unsetenv("XDG_DATA_DIRS");
 }
 
+TEST_F(ContentCopy, ASoundsHeaderCountsWhereverItStandsInTheFirst64KiB)
+{
+    // A sound of a quarter second whose format and data chunks stand after a chunk of
+    // other data of `skip` bytes, placed before the format or between it and the data.
+    const auto wav = [](std::size_t skip, bool beforeFormat) {
+        const auto u32 = [](std::uint32_t v) {
+            return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                               static_cast<char>((v >> 16) & 0xff),
+                               static_cast<char>((v >> 24) & 0xff)};
+        };
+        const std::string fmt = "fmt " + u32(16) + std::string("\x01\x00\x01\x00", 4) + u32(22050) +
+                                u32(44100) + std::string("\x02\x00\x10\x00", 4);
+        const std::string other =
+            "LIST" + u32(static_cast<std::uint32_t>(skip)) + std::string(skip, 'x');
+        const std::string data = "data" + u32(11025) + std::string(11025, '\0');
+        const std::string body =
+            "WAVE" + (beforeFormat ? other + fmt : fmt + other) + data + std::string(1, '\0');
+        return "RIFF" + u32(static_cast<std::uint32_t>(body.size())) + body;
+    };
+    struct Case {
+        std::size_t skip;
+        bool beforeFormat;
+        bool loads;
+    };
+    for (const Case c : {Case{0, false, true}, Case{10000, true, true}, Case{10000, false, true},
+                         Case{70000, true, false}, Case{70000, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.skip) + (c.beforeFormat ? " before" : " after"));
+        putFile(root() / "sounds" / "hola.wav", wav(c.skip, c.beforeFormat));
+        std::string error;
+        EXPECT_EQ(loadCourseContent(root(), error).has_value(), c.loads) << error;
+        if (!c.loads) {
+            EXPECT_NE(error.find("hola.wav"), std::string::npos) << error;
+        }
+    }
+}
+
 } // namespace
 } // namespace su::test
 

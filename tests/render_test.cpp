@@ -294,6 +294,45 @@ TEST_F(RenderTest, AHiddenClipDrawsNeitherItselfNorItsChildren)
     EXPECT_EQ(inkOf(render(), Box{0, 0, 0, 0}).outside, 0);
 }
 
+TEST_F(RenderTest, AStageSizedBoxPaintsOverWhatIsUnderItOnlyWhereItReaches)
+{
+    // However the renderer fills a box that covers the whole output, the pixels are those
+    // of the box laid over what was drawn before it, and what comes after stays on top.
+    struct Case {
+        double alpha;
+        double width;
+        bool underShows;
+        bool lastColumnIsBackground;
+    };
+    const Color fill{0x33, 0x66, 0x99, 0xff};
+    for (const Case c :
+         {Case{1.0, 480, false, false}, Case{0.5, 480, true, false}, Case{1.0, 479, false, true}}) {
+        root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        addText("Debajo", Box{40, 100, 400, 60});
+        auto box = node(NodeType::Button, 0, 0, c.width, 800);
+        box->look = filled("#336699");
+        box->alpha = c.alpha;
+        root_->addChild(box);
+        addText("Encima", Box{40, 400, 400, 60});
+        const auto px = render();
+        const std::uint32_t mid = px.at(240, 300);
+        EXPECT_NEAR(red(mid), kStageBackground.r + (fill.r - kStageBackground.r) * c.alpha, 2);
+        EXPECT_NEAR(blue(mid), kStageBackground.b + (fill.b - kStageBackground.b) * c.alpha, 2);
+        EXPECT_EQ(px.at(479, 300) == kBackground, c.lastColumnIsBackground) << c.width;
+        const auto inked = [&px, &mid](Box b) {
+            int n = 0;
+            for (int y = b.y; y < b.y + b.h; ++y) {
+                for (int x = b.x; x < b.x + b.w; ++x) {
+                    n += px.at(x, y) != mid ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        EXPECT_EQ(inked(Box{40, 100, 400, 60}) > 0, c.underShows) << c.alpha;
+        EXPECT_GT(inked(Box{40, 400, 400, 60}), 0) << c.alpha;
+    }
+}
+
 TEST_F(RenderTest, RoundedButtonShowsItsFillAndRoundsItsCorners)
 {
     auto button = node(NodeType::Button, 100, 300, 200, 80);

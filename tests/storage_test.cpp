@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "runtime/scheduler.h"
+#include "storage/atomic_file.h"
 #include "storage/directory_storage.h"
 #include "storage/progress_files.h"
 #include "test_files.h"
@@ -89,6 +90,17 @@ TEST_F(StorageTest, ReadsBackExactBytesAndNothingForAbsentOrOddFiles)
     EXPECT_EQ(write(storage, "../outside", "x"), std::optional<bool>(false));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("refusing"), std::string::npos);
     EXPECT_EQ(fileBytes(root_ / "outside"), "secret");
+}
+
+TEST(SmallFileRead, FileHoldingMoreThanItsSizeSaysIsReadWholeAndStillBounded)
+{
+    // The kernel's own files say they are empty and then give their text, as a file that
+    // grows after it was looked at would: the whole of it is read, up to the limit.
+    const ReadResult status = readSmallFile("/proc/self/status");
+    ASSERT_EQ(status.status, ReadStatus::ok);
+    EXPECT_EQ(status.bytes.rfind("Name:", 0), 0u);
+    EXPECT_NE(status.bytes.find("\nPid:"), std::string::npos);
+    EXPECT_EQ(readSmallFile("/proc/self/status", 16).status, ReadStatus::tooLarge);
 }
 
 TEST_F(StorageTest, RemoveDeletesOnlyWhatExists)

@@ -103,6 +103,8 @@ TEST(WindowLoopTest, ATapDismissesTheNoticeAndCtrlQQuits)
             notices.show(kNoSoundNotice);
         } else if (notices.text().empty() && !dismissed) {
             dismissed = true;
+            // The window keeps its smallest size while the learner uses it.
+            SDL_GetWindowMinimumSize(openWindow(), &minWidth, &minHeight);
             SDL_Event quit{};
             quit.type = SDL_KEYDOWN;
             quit.key.keysym.sym = SDLK_q;
@@ -116,7 +118,6 @@ TEST(WindowLoopTest, ATapDismissesTheNoticeAndCtrlQQuits)
     hooks.afterFirstPresent = [&] {
         SDL_Window* window = openWindow();
         ASSERT_NE(window, nullptr);
-        SDL_GetWindowMinimumSize(window, &minWidth, &minHeight);
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(window, &w, &h);

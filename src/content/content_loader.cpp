@@ -256,16 +256,25 @@ void checkAsset(const std::string& file, const std::vector<std::string>& signatu
 
 // A sound's header is read in full: a sound the mixer could not play, or one that would
 // decode to far more than a phrase, stops the start instead of failing at its first play.
+// Most headers stand in the first few kilobytes, which are read first; the whole span the
+// header may stand in is read only when it is not found there, and gives the verdict.
 void checkSound(const std::string& file)
 {
-    const ReadResult head = readFileHead(file, kMaxSoundFileBytes, kWavHeaderSearchBytes);
-    if (head.status != ReadStatus::ok) {
-        throw std::runtime_error(readFailure(head, kMaxSoundFileBytes));
-    }
+    constexpr std::size_t kUsualHeaderBytes = 4096;
     std::string why;
-    if (!parseWavHeader(head.bytes, head.size, why)) {
-        throw std::runtime_error(why);
+    for (const std::size_t span : {kUsualHeaderBytes, kWavHeaderSearchBytes}) {
+        const ReadResult head = readFileHead(file, kMaxSoundFileBytes, span);
+        if (head.status != ReadStatus::ok) {
+            throw std::runtime_error(readFailure(head, kMaxSoundFileBytes));
+        }
+        if (parseWavHeader(head.bytes, head.size, why)) {
+            return;
+        }
+        if (head.size <= span) {
+            break; // the whole file was read: more would find nothing else
+        }
     }
+    throw std::runtime_error(why);
 }
 
 Placement* findSpec(std::vector<Placement>& placements, const std::string& name)

@@ -116,13 +116,22 @@ ReadResult readBounded(const std::filesystem::path& file, std::size_t limit, std
         return result;
     }
     result.size = static_cast<std::uint64_t>(st.st_size);
-    // The file may grow while it is read, so the limit is checked on what arrives too.
+    // The file may grow while it is read, so the limit is checked on what arrives too. The
+    // buffer starts at the size the file has (one byte more, to see growth) and grows only
+    // when more arrives: a buffer of the whole limit would be cleared and paged in for
+    // every small file read.
     const bool whole = readBytes > limit;
-    std::string bytes(
-        whole ? limit + 1 : std::min<std::size_t>(static_cast<std::size_t>(st.st_size), readBytes),
-        '\0');
+    const auto fileSize = static_cast<std::size_t>(st.st_size);
+    const std::size_t most = whole ? limit + 1 : std::min(fileSize, readBytes);
+    std::string bytes(whole ? fileSize + 1 : most, '\0');
     std::size_t got = 0;
-    while (got < bytes.size()) {
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() >= most) {
+                break;
+            }
+            bytes.resize(std::min(most, 2 * bytes.size()));
+        }
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) {

@@ -190,6 +190,17 @@ void StageRenderer::dropTextures()
     text_.clear();
 }
 
+bool StageRenderer::coversOutput(const DeviceRect& r) const
+{
+    if (r.x > 0 || r.y > 0) {
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    return SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && r.x + r.w >= w && r.y + r.h >= h &&
+           SDL_RenderIsClipEnabled(renderer_) == SDL_FALSE;
+}
+
 DeviceRect StageRenderer::toDevice(double x, double y, double w, double h) const
 {
     // Both edges are rounded, so neighbouring boxes meet without a gap at any scale.
@@ -300,10 +311,17 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
     }
     if (look.radius <= 0 && !outlined) {
         if (!preparing_) {
-            SDL_SetRenderDrawColor(renderer_, fill->r, fill->g, fill->b,
-                                   static_cast<std::uint8_t>(fill->a * alpha / 255));
-            const SDL_Rect rect{r.x, r.y, r.w, r.h};
-            SDL_RenderFillRect(renderer_, &rect);
+            const auto a = static_cast<std::uint8_t>(fill->a * alpha / 255);
+            SDL_SetRenderDrawColor(renderer_, fill->r, fill->g, fill->b, a);
+            if (a == 255 && coversOutput(r)) {
+                // An opaque box over the whole output leaves the same pixels as clearing to
+                // its colour, and a clear costs a GL renderer no shader of its own: a frame
+                // of the splash alone then needs only the one that copies textures.
+                SDL_RenderClear(renderer_);
+            } else {
+                const SDL_Rect rect{r.x, r.y, r.w, r.h};
+                SDL_RenderFillRect(renderer_, &rect);
+            }
         }
         return;
     }

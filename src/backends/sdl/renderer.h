@@ -64,6 +64,8 @@ private:
                        bool dimmed);
     void drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha);
     [[nodiscard]] DeviceRect toDevice(double x, double y, double w, double h) const;
+    // True when the rectangle covers all of what the renderer draws into.
+    [[nodiscard]] bool coversOutput(const DeviceRect& r) const;
     [[nodiscard]] std::filesystem::path picturePath(const std::string& name) const;
 
     SDL_Renderer* renderer_;

@@ -172,9 +172,12 @@ void Window::present()
         if (hooks_.afterFirstPresent) {
             hooks_.afterFirstPresent();
         }
-        // The icon is drawn after the first frame is up: the learner sees the window's
-        // content a little sooner, and the desktop takes the icon a moment later.
+        // The icon is drawn and the smallest size set after the first frame is up: the
+        // learner sees the window's content a little sooner (setting the size asks the
+        // display server and moves the window anew), and the desktop takes both a moment
+        // later, long before anyone could shrink the window.
         setIcon(window_, hooks_.contentDir);
+        SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     }
 }
 
@@ -505,7 +508,6 @@ int runWindow(WindowHooks& hooks)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return code;
     }
-    SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
     int code = 0;
     {
         Window loop(hooks, window, renderer);
