@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -710,8 +711,14 @@ void writeFields(TextOut& w, const CourseTimeline& course)
 void appendStateText(std::string& out, HeadlessSession& session, const TakenRecords& taken)
 {
     thread_local std::vector<char> buffer;
-    thread_local TextOut::NumberTexts numbers;
-    TextOut w(buffer, numbers);
+    // Made at the first answer rather than kept in place: every thread of the process gets
+    // the program's thread-local storage, the graphics driver's dozens of helper threads
+    // too, and forty kilobytes a thread would add up to more than a megabyte.
+    thread_local std::unique_ptr<TextOut::NumberTexts> numbers;
+    if (!numbers) {
+        numbers = std::make_unique<TextOut::NumberTexts>();
+    }
+    TextOut w(buffer, *numbers);
     auto& course = session.course();
     w.lit("{\"ok\":true,\"time\":");
     w.integer(session.scheduler.nowMs());

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "backends/sdl/font_cache.h"
 #include "backends/sdl/offscreen.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
@@ -500,6 +503,62 @@ TEST_F(RenderTest, DoubleScaleSetsTextAtTheLargerSize)
     const double ratio = static_cast<double>(coverage(two)) / coverage(one);
     EXPECT_GT(ratio, 3.4);
     EXPECT_LT(ratio, 4.6);
+}
+
+// One open font per file and weight serves every size: each size sets the same glyphs as a
+// font opened at that size alone, in whatever order the sizes are asked for.
+TEST_F(RenderTest, OneOpenFontPerFileSetsEverySizeAsAFontOfItsOwn)
+{
+    const fs::path regular = dir_ / "fonts/DejaVuSans.ttf";
+    const fs::path bold = dir_ / "fonts/DejaVuSans-Bold.ttf";
+    struct Case {
+        const fs::path* file;
+        int px;
+        bool syntheticBold;
+    };
+    const Case cases[] = {{&regular, 24, false}, {&regular, 11, false}, {&bold, 30, false},
+                          {&regular, 48, false}, {&regular, 11, true},  {&regular, 24, false},
+                          {&bold, 13, false},    {&regular, 24, true}};
+    auto pixelsOf = [](TTF_Font* font) {
+        SDL_Surface* s =
+            TTF_RenderUTF8_Blended(font, "¿Qué tal? Añadir", SDL_Color{255, 255, 255, 255});
+        std::vector<std::uint8_t> out;
+        if (s != nullptr) {
+            out.push_back(static_cast<std::uint8_t>(s->w));
+            out.push_back(static_cast<std::uint8_t>(s->h));
+            for (int y = 0; y < s->h; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+                out.insert(out.end(), row, row + s->w * 4);
+            }
+            SDL_FreeSurface(s);
+        }
+        return out;
+    };
+    FontCache fonts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file->filename().string() + " at " + std::to_string(c.px) +
+                     (c.syntheticBold ? " made bold" : ""));
+        TTF_Font* shared = fonts.get(*c.file, c.px, c.syntheticBold);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(TTF_FontHeight(shared), [&] {
+            TTF_Font* own = TTF_OpenFont(c.file->c_str(), c.px);
+            const int h = TTF_FontHeight(own);
+            TTF_CloseFont(own);
+            return h;
+        }());
+        const auto got = pixelsOf(shared);
+        ASSERT_FALSE(got.empty());
+        TTF_Font* own = TTF_OpenFont(c.file->c_str(), c.px);
+        ASSERT_NE(own, nullptr);
+        TTF_SetFontHinting(own, TTF_HINTING_LIGHT);
+        TTF_SetFontStyle(own, c.syntheticBold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+        EXPECT_EQ(got, pixelsOf(own));
+        TTF_CloseFont(own);
+    }
+    EXPECT_EQ(fonts.openFonts(), 3u) << "regular, bold, and regular made bold";
+    EXPECT_EQ(fonts.get(dir_ / "fonts/missing.ttf", 12, false), nullptr);
+    EXPECT_EQ(fonts.get(dir_ / "fonts/missing.ttf", 14, false), nullptr);
+    EXPECT_EQ(fonts.openFonts(), 3u);
 }
 
 TEST_F(RenderTest, PngScreenshotCanBeReadBack)

@@ -145,6 +145,42 @@ TEST_F(SdlAudioTest, PlaysOverlapOnChannelsOfTheirOwn)
     EXPECT_EQ(audio.playing(-1), 32);
 }
 
+TEST_F(SdlAudioTest, DecodedSoundsStayWithinTheirBudgetAndAPlayingOneIsNeverDropped)
+{
+    for (const char* name : {"uno", "dos"}) {
+        writeWav(dir_ / "sounds" / (std::string(name) + ".wav"), 1);
+    }
+    const std::size_t longOne = SdlAudio(dir_, scheduler_).decodedBytes("hola");
+    const std::size_t shortOne = SdlAudio(dir_, scheduler_).decodedBytes("uno");
+    ASSERT_GT(longOne, 4 * shortOne);
+    // Room for one long sound and one short one.
+    const std::size_t budget = longOne + shortOne + shortOne / 2;
+    SdlAudio audio(dir_, scheduler_, budget);
+    const int channel = audio.play("hola");
+    ASSERT_TRUE(audio.deviceOpen()) << "the dummy audio driver should open";
+    // Neither the sound playing nor the one just asked for goes, over the budget or not.
+    EXPECT_TRUE(audio.load("adios"));
+    EXPECT_EQ(audio.keptBytes(), 2 * longOne);
+    // The next sound pushes out the oldest one that is not playing.
+    EXPECT_TRUE(audio.load("uno"));
+    EXPECT_EQ(audio.keptBytes(), longOne + shortOne);
+    EXPECT_TRUE(audio.load("dos"));
+    EXPECT_EQ(audio.keptBytes(), longOne + shortOne);
+    // The long sound plays on from samples that are still its own.
+    EXPECT_EQ(audio.playing(channel), 1);
+    // A sound let go decodes again when it is asked for.
+    audio.stopAll();
+    EXPECT_GE(audio.play("adios"), 0);
+    EXPECT_EQ(audio.decodedBytes("adios"), longOne);
+    EXPECT_LE(audio.keptBytes(), budget);
+    // One that will not decode takes nothing and is remembered, said once.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(audio.load("broken"));
+    EXPECT_FALSE(audio.load("broken"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("broken"), said.rfind("broken")) << said;
+}
+
 TEST_F(SdlAudioTest, DeviceStaysOpenWhileAnythingPlays)
 {
     SdlAudio audio(dir_, scheduler_);

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace su {
@@ -15,38 +16,46 @@ FontCache::~FontCache()
     }
 }
 
+std::size_t FontCache::openFonts() const
+{
+    return static_cast<std::size_t>(std::count_if(
+        fonts_.begin(), fonts_.end(), [](const auto& kv) { return kv.second.font != nullptr; }));
+}
+
 TTF_Font* FontCache::get(const std::filesystem::path& file, int pixelSize, bool syntheticBold)
 {
-    Key key{file.string(), pixelSize, syntheticBold};
-    if (auto it = fonts_.find(key); it != fonts_.end()) {
-        it->second.lastUsed = ++uses_;
-        return it->second.font;
-    }
-    if (fonts_.size() >= maxOpen_) {
-        auto oldest = fonts_.begin();
-        for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
-            if (it->second.lastUsed < oldest->second.lastUsed) {
-                oldest = it;
+    Key key{file.string(), syntheticBold};
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) {
+        TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+        if (font == nullptr) {
+            // Said once per file: the entry below remembers the failure.
+            std::fprintf(stderr, "spanish-unit1: cannot open font %s: %s\n", file.c_str(),
+                         TTF_GetError());
+        } else {
+            TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+            if (syntheticBold) {
+                TTF_SetFontStyle(font, TTF_STYLE_BOLD);
             }
         }
-        if (oldest->second.font != nullptr) {
-            TTF_CloseFont(oldest->second.font);
-        }
-        fonts_.erase(oldest);
+        it = fonts_.emplace(std::move(key), Entry{font, pixelSize}).first;
     }
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
-    if (font == nullptr) {
-        // Said once per file and size: the entry below remembers the failure.
-        std::fprintf(stderr, "spanish-unit1: cannot open font %s: %s\n", file.c_str(),
-                     TTF_GetError());
-    } else {
-        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-        if (syntheticBold) {
-            TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-        }
+    Entry& e = it->second;
+    if (e.font == nullptr) {
+        return nullptr;
     }
-    fonts_[key] = Entry{font, ++uses_};
-    return font;
+    if (e.pixelSize != pixelSize) {
+        // Setting another size drops the glyphs cached at the last one; the texts of a
+        // screen are measured once and drawn once, so few glyphs are set twice.
+        if (TTF_SetFontSize(e.font, pixelSize) != 0) {
+            std::fprintf(stderr, "spanish-unit1: cannot set font %s at %d px: %s\n", file.c_str(),
+                         pixelSize, TTF_GetError());
+            e.pixelSize = 0;
+            return nullptr;
+        }
+        e.pixelSize = pixelSize;
+    }
+    return e.font;
 }
 
 } // namespace su

@@ -37,21 +37,62 @@ std::uint64_t fnv1a(const char* data, std::size_t n)
     return h;
 }
 
-// A fast checksum of the pixels, eight bytes at a time, that finds a damaged entry.
-std::uint64_t checksum(const std::uint8_t* data, std::size_t n)
+// A fast checksum of the pixels, eight bytes at a time, that finds a damaged entry. The
+// rows are fed in turn, straight from the surface, and sum as the one packed run of bytes
+// that the entry holds, so that neither writing nor reading an entry copies its pixels.
+class Checksum {
+public:
+    explicit Checksum(std::size_t total) : h_(0x9e3779b97f4a7c15ULL ^ total) {}
+
+    void add(const std::uint8_t* data, std::size_t n)
+    {
+        while (carried_ > 0 && n > 0) {
+            carry_[carried_++] = *data++;
+            --n;
+            if (carried_ == carry_.size()) {
+                word(carry_.data());
+                carried_ = 0;
+            }
+        }
+        for (; n >= 8; data += 8, n -= 8) {
+            word(data);
+        }
+        while (n-- > 0) {
+            carry_[carried_++] = *data++;
+        }
+    }
+
+    std::uint64_t finish()
+    {
+        for (std::size_t i = 0; i < carried_; ++i) {
+            h_ = (h_ ^ carry_[i]) * 0x100000001b3ULL;
+        }
+        carried_ = 0;
+        return h_;
+    }
+
+private:
+    void word(const std::uint8_t* data)
+    {
+        std::uint64_t w = 0;
+        std::memcpy(&w, data, 8);
+        h_ = (h_ ^ w) * 0xff51afd7ed558ccdULL;
+        h_ ^= h_ >> 32;
+    }
+
+    std::uint64_t h_;
+    std::array<std::uint8_t, 8> carry_{};
+    std::size_t carried_ = 0;
+};
+
+std::uint64_t checksumOf(const SDL_Surface* s)
 {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data + i, 8);
-        h = (h ^ word) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
+    const std::size_t row = static_cast<std::size_t>(s->w) * 4;
+    Checksum sum(row * static_cast<std::size_t>(s->h));
+    for (int y = 0; y < s->h; ++y) {
+        sum.add(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch, row);
     }
-    for (; i < n; ++i) {
-        h = (h ^ data[i]) * 0x100000001b3ULL;
-    }
-    return h;
+    return sum.finish();
 }
 
 } // namespace
@@ -136,19 +177,7 @@ SDL_Surface* RasterCache::load(const std::filesystem::path& entry, std::uint64_t
         read = static_cast<bool>(in.read(reinterpret_cast<char*>(pixels + y * s->pitch),
                                          static_cast<std::streamsize>(row)));
     }
-    std::uint64_t sum = 0;
-    if (read) {
-        std::vector<std::uint8_t> packed;
-        const std::uint8_t* data = pixels;
-        if (static_cast<std::size_t>(s->pitch) != row) {
-            packed.resize(bytes);
-            for (int y = 0; y < head.h; ++y) {
-                std::memcpy(packed.data() + y * row, pixels + y * s->pitch, row);
-            }
-            data = packed.data();
-        }
-        sum = checksum(data, bytes);
-    }
+    const std::uint64_t sum = read ? checksumOf(s) : 0;
     if (!read || sum != head.checksum) {
         SDL_FreeSurface(s);
         return nullptr;
@@ -165,12 +194,6 @@ void RasterCache::store(const std::filesystem::path& entry, std::uint64_t conten
     if (argb == nullptr) {
         return;
     }
-    const std::size_t row = static_cast<std::size_t>(argb->w) * 4;
-    std::vector<std::uint8_t> packed(row * static_cast<std::size_t>(argb->h));
-    for (int y = 0; y < argb->h; ++y) {
-        std::memcpy(packed.data() + y * row,
-                    static_cast<std::uint8_t*>(argb->pixels) + y * argb->pitch, row);
-    }
     Header head;
     head.magic = kMagic;
     head.content = content;
@@ -178,10 +201,7 @@ void RasterCache::store(const std::filesystem::path& entry, std::uint64_t conten
     head.askedH = h;
     head.w = argb->w;
     head.h = argb->h;
-    head.checksum = checksum(packed.data(), packed.size());
-    if (argb != surface) {
-        SDL_FreeSurface(argb);
-    }
+    head.checksum = checksumOf(argb);
 
     // Written beside the entry under a name of its own, then renamed over it: a reader
     // sees the whole old entry or the whole new one, and two copies of the app never
@@ -195,9 +215,14 @@ void RasterCache::store(const std::filesystem::path& entry, std::uint64_t conten
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(&head), sizeof head);
-        out.write(reinterpret_cast<const char*>(packed.data()),
-                  static_cast<std::streamsize>(packed.size()));
+        const auto row = static_cast<std::streamsize>(argb->w) * 4;
+        for (int y = 0; y < argb->h; ++y) {
+            out.write(static_cast<const char*>(argb->pixels) + y * argb->pitch, row);
+        }
         ok = static_cast<bool>(out.flush());
+    }
+    if (argb != surface) {
+        SDL_FreeSurface(argb);
     }
     if (ok) {
         std::filesystem::rename(temp, entry, ec);

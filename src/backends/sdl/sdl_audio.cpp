@@ -71,8 +71,9 @@ bool decodeWav(const std::filesystem::path& path, std::vector<std::uint8_t>& out
 
 } // namespace
 
-SdlAudio::SdlAudio(std::filesystem::path contentDir, Scheduler& scheduler)
-    : contentDir_(std::move(contentDir)), scheduler_(scheduler), idleCheck_(scheduler, kIdleCheckMs)
+SdlAudio::SdlAudio(std::filesystem::path contentDir, Scheduler& scheduler, std::size_t keptBytes)
+    : contentDir_(std::move(contentDir)), scheduler_(scheduler),
+      idleCheck_(scheduler, kIdleCheckMs), keptLimit_(keptBytes)
 {
     idleCheck_.tick.add("closeIdleAudioDevice", [this](TimerEvent&) { closeIfIdle(); });
 }
@@ -92,6 +93,7 @@ std::filesystem::path SdlAudio::soundPath(const std::string& assetName) const
 SdlAudio::Sound& SdlAudio::sound(const std::string& assetName)
 {
     if (auto it = sounds_.find(assetName); it != sounds_.end()) {
+        it->second.lastUsed = ++uses_;
         return it->second;
     }
     Sound s;
@@ -101,7 +103,47 @@ SdlAudio::Sound& SdlAudio::sound(const std::string& assetName)
                      SDL_GetError());
         s.samples.clear();
     }
-    return sounds_.emplace(assetName, std::move(s)).first->second;
+    s.samples.shrink_to_fit();
+    s.lastUsed = ++uses_;
+    keptBytes_ += s.samples.size();
+    Sound& kept = sounds_.emplace(assetName, std::move(s)).first->second;
+    trim(kept);
+    return kept;
+}
+
+void SdlAudio::trim(const Sound& current)
+{
+    if (keptBytes_ <= keptLimit_) {
+        return;
+    }
+    // A sound that would not decode takes nothing and stays, so that it is not tried and
+    // reported again at every play.
+    std::vector<std::map<std::string, Sound>::iterator> byAge;
+    for (auto it = sounds_.begin(); it != sounds_.end(); ++it) {
+        if (&it->second != &current && !it->second.samples.empty()) {
+            byAge.push_back(it);
+        }
+    }
+    std::sort(byAge.begin(), byAge.end(),
+              [](const auto& a, const auto& b) { return a->second.lastUsed < b->second.lastUsed; });
+    if (open_) {
+        SDL_LockAudioDevice(device_);
+    }
+    for (const auto& it : byAge) {
+        if (keptBytes_ <= keptLimit_) {
+            break;
+        }
+        const auto* samples = &it->second.samples;
+        if (std::any_of(plays_.begin(), plays_.end(),
+                        [samples](const Play& p) { return p.samples == samples; })) {
+            continue;
+        }
+        keptBytes_ -= samples->size();
+        sounds_.erase(it);
+    }
+    if (open_) {
+        SDL_UnlockAudioDevice(device_);
+    }
 }
 
 bool SdlAudio::load(const std::string& assetName)

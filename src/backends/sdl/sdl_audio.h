@@ -1,13 +1,15 @@
 #pragma once
 
-// Sound through SDL's own audio device and a small mixer of decoded WAVs: each sound asset
-// is decoded once, and every play gets a channel of its own, so plays overlap and none
-// cuts another short. No audio library beyond SDL is loaded, so start-up pays for none. The audio
-// device is open only while sounds play: the first play opens it, and a few seconds after the last
-// one has ended it closes again, because an open device wakes the process dozens of
-// times a second even when all it plays is silence. Without an audio device the app
-// runs silently and tries the device again at later plays, so that headphones plugged
-// in during the run are used without a restart.
+// Sound through SDL's own audio device and a small mixer of decoded WAVs: a sound asset is
+// decoded when first asked for and kept while the decoded sounds fit in a small budget, the
+// least recently used going first (never one that is playing), so that a long session
+// holds the sounds of the screens at hand rather than the whole course's. Every play gets a
+// channel of its own, so plays overlap and none cuts another short. No audio library beyond SDL is
+// loaded, so start-up pays for none. The audio device is open only while sounds play: the first
+// play opens it, and a few seconds after the last one has ended it closes again, because an open
+// device wakes the process dozens of times a second even when all it plays is silence. Without an
+// audio device the app runs silently and tries the device again at later plays, so that headphones
+// plugged in during the run are used without a restart.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,8 +37,13 @@ public:
     // After a failed opening, plays within this time do not try again: an opening that
     // fails can take a while, and a burst of plays would repeat it for each one.
     static constexpr int kRetryMs = 1000;
+    // The most the decoded sounds not playing are kept in: several times what one screen
+    // plays (a phrase, its slow recording and the answers' sounds), far less than the
+    // course's sounds together.
+    static constexpr std::size_t kDefaultKeptBytes = 1024 * 1024;
 
-    SdlAudio(std::filesystem::path contentDir, Scheduler& scheduler);
+    SdlAudio(std::filesystem::path contentDir, Scheduler& scheduler,
+             std::size_t keptBytes = kDefaultKeptBytes);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -56,12 +63,15 @@ public:
     void stopAll();
     // The size of a sound decoded into the device's format, 0 when it does not decode.
     [[nodiscard]] std::size_t decodedBytes(const std::string& assetName);
+    // What the decoded sounds take together.
+    [[nodiscard]] std::size_t keptBytes() const { return keptBytes_; }
 
 private:
     struct Sound {
         bool ok = false;
         // Decoded once into the device's format, so that it outlives the device.
         std::vector<std::uint8_t> samples;
+        std::uint64_t lastUsed = 0;
     };
     // A sound being played: what is left of it is mixed into each buffer the device asks
     // for, on the device's thread.
@@ -72,6 +82,9 @@ private:
     };
     static void mixInto(void* self, std::uint8_t* stream, int len);
     Sound& sound(const std::string& assetName);
+    // Lets go of the least recently used sounds until the kept ones fit, sparing `current`
+    // and every sound that is playing.
+    void trim(const Sound& current);
     bool openDevice();
     bool openSdlDevice();
     void closeDevice();
@@ -89,6 +102,9 @@ private:
     std::optional<TimeUs> quietSince_; // when the idle check first found nothing playing
     int silentChannel_ = 0;
     std::map<std::string, Sound> sounds_;
+    std::size_t keptLimit_;
+    std::size_t keptBytes_ = 0;
+    std::uint64_t uses_ = 0;
 };
 
 } // namespace su
