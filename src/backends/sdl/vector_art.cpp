@@ -82,8 +82,8 @@ class BoxShape {
 public:
     BoxShape(int w, int h, double r, const std::optional<Color>& fill,
              const std::optional<Color>& stroke, double sw)
-        : w_(w), h_(h), sw_(stroke ? sw : 0), hasFill_(fill.has_value()),
-          fill_(fill.value_or(Color{0, 0, 0, 0})), stroke_(stroke.value_or(Color{0, 0, 0, 0}))
+        : sw_(stroke ? sw : 0), hasFill_(fill.has_value()), fill_(fill.value_or(Color{0, 0, 0, 0})),
+          stroke_(stroke.value_or(Color{0, 0, 0, 0}))
     {
         // The outline is centred on the path of the filled shape, which is inset by half
         // of it.
@@ -107,8 +107,6 @@ public:
     [[nodiscard]] double radius() const { return radius_; }
 
 private:
-    int w_;
-    int h_;
     double sw_;
     bool hasFill_;
     Color fill_;
