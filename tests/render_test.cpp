@@ -102,6 +102,19 @@ std::shared_ptr<Look> filled(const char* hex, double radius = 0)
     return look;
 }
 
+// A clip over the whole stage whose first child is a backdrop of one opaque colour, as the
+// splash stands over the main menu.
+std::shared_ptr<DisplayObject> stageCover(const char* backdropFill)
+{
+    auto c = std::make_shared<DisplayObject>(NodeType::Clip, "cover");
+    c->width = 480;
+    c->height = 800;
+    auto backdrop = node(NodeType::Button, 0, 0, 480, 800);
+    backdrop->look = filled(backdropFill);
+    c->addChild(backdrop);
+    return c;
+}
+
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -646,12 +659,7 @@ TEST_F(RenderTest, NothingUnderTheOpaqueCoverOrOffTheStageIsMadeUntilItCanShow)
     StageRenderer stage(sdl.renderer(), text_, dir_);
     addText("Debajo", Box{40, 100, 400, 60});
     addText("Fuera", Box{500, 100, 200, 60}); // right of the stage, as a glossary page
-    auto cover = std::make_shared<DisplayObject>(NodeType::Clip, "cover");
-    cover->width = 480;
-    cover->height = 800;
-    auto backdrop = node(NodeType::Button, 0, 0, 480, 800);
-    backdrop->look = filled("#1b2333");
-    cover->addChild(backdrop);
+    auto cover = stageCover("#1b2333");
     auto title = node(NodeType::Text, 0, 450, 480, 50);
     title->text = "Encima";
     cover->addChild(title);
@@ -682,12 +690,7 @@ TEST_F(RenderTest, AFadingCoverLooksAsIfBlendedOverWhatLiesUnderIt)
     auto under = node(NodeType::Clip, 40, 100, 200, 100);
     under->look = filled("#ffffff");
     root_->addChild(under);
-    auto cover = std::make_shared<DisplayObject>(NodeType::Clip, "cover");
-    cover->width = 480;
-    cover->height = 800;
-    auto backdrop = node(NodeType::Button, 0, 0, 480, 800);
-    backdrop->look = filled("#000000");
-    cover->addChild(backdrop);
+    auto cover = stageCover("#000000");
     auto mark = node(NodeType::Clip, 300, 500, 50, 50);
     mark->look = filled("#ff0000");
     cover->addChild(mark);

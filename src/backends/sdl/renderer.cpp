@@ -249,6 +249,40 @@ bool coversStage(const DisplayObject& node, double left, double top)
            left + node.width >= kStageWidth && top + node.height >= kStageHeight;
 }
 
+enum class Walk { Into, Past, End };
+
+// Goes through the objects in drawing order as drawing sees them: each one visible and
+// not wholly transparent, with where it stands on the stage and the opacity it is drawn
+// at. `visit` says whether to go into the object's children, past them, or to end.
+template <typename Visit>
+bool walkShown(const DisplayObject& node, double x, double y, double alpha, Visit& visit)
+{
+    if (!node.visible) {
+        return true;
+    }
+    const double a = alpha * std::clamp(node.alpha, 0.0, 1.0);
+    const std::uint8_t shown = toByte(a);
+    if (shown == 0) {
+        return true;
+    }
+    const double left = x + node.x;
+    const double top = y + node.y;
+    switch (visit(node, left, top, a, shown)) {
+    case Walk::End:
+        return false;
+    case Walk::Past:
+        return true;
+    case Walk::Into:
+        break;
+    }
+    for (const auto& child : node.children()) {
+        if (!walkShown(*child, left, top, a, visit)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 const DisplayObject* StageRenderer::fadingCover(const DisplayObject& root) const
@@ -256,26 +290,14 @@ const DisplayObject* StageRenderer::fadingCover(const DisplayObject& root) const
     // The last object in drawing order that would cover the whole stage in an opaque
     // colour but for the opacity it or the clips holding it have while they fade.
     const DisplayObject* found = nullptr;
-    auto visit = [&found](auto& self, const DisplayObject& node, double x, double y,
-                          double alpha) -> void {
-        if (!node.visible) {
-            return;
-        }
-        const double a = alpha * std::clamp(node.alpha, 0.0, 1.0);
-        const std::uint8_t shown = toByte(a);
-        if (shown == 0) {
-            return;
-        }
-        const double left = x + node.x;
-        const double top = y + node.y;
+    auto visit = [&found](const DisplayObject& node, double left, double top, double,
+                          std::uint8_t shown) {
         if (shown < 255 && coversStage(node, left, top)) {
             found = &node;
         }
-        for (const auto& child : node.children()) {
-            self(self, *child, left, top, a);
-        }
+        return Walk::Into;
     };
-    visit(visit, root, 0, 0, 1.0);
+    walkShown(root, 0, 0, 1.0, visit);
     return found;
 }
 
@@ -410,23 +432,11 @@ std::uint64_t StageRenderer::digestUnder(const DisplayObject& root, const Displa
     d.add(scale_);
     d.add(offsetX_);
     d.add(offsetY_);
-    bool reached = false;
-    auto visit = [&](auto& self, const DisplayObject& node, double x, double y,
-                     double alpha) -> void {
-        if (reached || &node == &cover) {
-            reached = true;
-            return;
+    auto visit = [&](const DisplayObject& node, double left, double top, double,
+                     std::uint8_t shown) {
+        if (&node == &cover) {
+            return Walk::End;
         }
-        if (!node.visible) {
-            return;
-        }
-        const double a = alpha * std::clamp(node.alpha, 0.0, 1.0);
-        const std::uint8_t shown = toByte(a);
-        if (shown == 0) {
-            return;
-        }
-        const double left = x + node.x;
-        const double top = y + node.y;
         const Look* look = node.look.get();
         const bool paints =
             (look != nullptr && (look->fill || (look->stroke && look->strokeWidth > 0) ||
@@ -450,11 +460,9 @@ std::uint64_t StageRenderer::digestUnder(const DisplayObject& root, const Displa
                 d.add(*node.look);
             }
         }
-        for (const auto& child : node.children()) {
-            self(self, *child, left, top, a);
-        }
+        return Walk::Into;
     };
-    visit(visit, root, 0, 0, 1.0);
+    walkShown(root, 0, 0, 1.0, visit);
     return d.value();
 }
 
@@ -491,20 +499,17 @@ const DisplayObject* StageRenderer::topCover(const DisplayObject& root) const
     // The last object in drawing order that paints the whole stage in an opaque colour:
     // nothing drawn before it can show.
     const DisplayObject* found = nullptr;
-    auto visit = [&found](auto& self, const DisplayObject& node, double x, double y) -> void {
-        if (!node.visible || node.alpha < 1) {
-            return;
+    auto visit = [&found](const DisplayObject& node, double left, double top, double alpha,
+                          std::uint8_t) {
+        if (alpha < 1) {
+            return Walk::Past;
         }
-        const double left = x + node.x;
-        const double top = y + node.y;
         if (coversStage(node, left, top)) {
             found = &node;
         }
-        for (const auto& child : node.children()) {
-            self(self, *child, left, top);
-        }
+        return Walk::Into;
     };
-    visit(visit, root, 0, 0);
+    walkShown(root, 0, 0, 1.0, visit);
     return found;
 }
 
