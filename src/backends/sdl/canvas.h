@@ -4,12 +4,14 @@
 // are only being made ahead of the frames that show them.
 
 #include <cstdint>
+#include <vector>
 
 #include "backends/sdl/texture_cache.h"
 #include "runtime/display.h"
 
 struct SDL_Renderer;
 struct SDL_Rect;
+struct SDL_Texture;
 
 namespace su {
 
@@ -17,7 +19,10 @@ class Canvas {
 public:
     enum class Mode { Draw, Nowhere };
 
-    explicit Canvas(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit Canvas(SDL_Renderer* renderer);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     // The texture as its colour and alpha modulation stand, from `src` (all of it when
     // null) into `dst`.
@@ -28,9 +33,23 @@ public:
     void setMode(Mode mode) { mode_ = mode; }
     [[nodiscard]] Mode mode() const { return mode_; }
 
+    // Lets go of the textures kept for drawing, as when the renderer has lost them.
+    void dropTextures();
+
 private:
+    // A strip of one opaque colour, blended over large translucent rectangles.
+    struct Band {
+        std::uint32_t rgb = 0;
+        int width = 0;
+        SDL_Texture* texture = nullptr;
+    };
+    bool blendBands(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
+
     SDL_Renderer* renderer_;
     Mode mode_ = Mode::Draw;
+    bool bandFills_ = false;
+    std::vector<Band> bands_;
+    std::size_t nextBand_ = 0;
 };
 
 } // namespace su

@@ -528,6 +528,7 @@ void StageRenderer::dropTextures()
 {
     textures_.clear();
     text_.clear();
+    canvas_.dropTextures();
 }
 
 bool StageRenderer::coversOutput(const DeviceRect& r) const
@@ -715,16 +716,30 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
     }
     const int midW = r.w - 2 * c;
     const int midH = r.h - 2 * c;
-    for (const SideRun& run : side->second) {
+    // The runs of the left and right sides that are the inside's colour already, next to
+    // the inside, are filled with it as one wide band: SDL fills a tall, narrow rectangle
+    // row by row at several times the cost per pixel of a wide one.
+    const std::vector<SideRun>& runs = side->second;
+    std::size_t alongside = runs.size();
+    while (fill && alongside > 0 && runs[alongside - 1].colour == *fill &&
+           runs[alongside - 1].from + runs[alongside - 1].length ==
+               (alongside == runs.size() ? c : runs[alongside].from)) {
+        --alongside;
+    }
+    const int inner = alongside == runs.size() ? 0 : c - runs[alongside].from;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const SideRun& run = runs[i];
         const int in = run.from;
         const int out = c - run.from - run.length; // the same run seen from the far side
         fillRect(run.colour, alpha, SDL_Rect{r.x + c, r.y + in, midW, run.length});
         fillRect(run.colour, alpha, SDL_Rect{r.x + c, farY + out, midW, run.length});
-        fillRect(run.colour, alpha, SDL_Rect{r.x + in, r.y + c, run.length, midH});
-        fillRect(run.colour, alpha, SDL_Rect{farX + out, r.y + c, run.length, midH});
+        if (i < alongside) {
+            fillRect(run.colour, alpha, SDL_Rect{r.x + in, r.y + c, run.length, midH});
+            fillRect(run.colour, alpha, SDL_Rect{farX + out, r.y + c, run.length, midH});
+        }
     }
     if (fill) {
-        fillRect(*fill, alpha, SDL_Rect{r.x + c, r.y + c, midW, midH});
+        fillRect(*fill, alpha, SDL_Rect{r.x + c - inner, r.y + c, midW + 2 * inner, midH});
     }
 }
 
