@@ -12,8 +12,10 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
+#include "backends/sdl/canvas.h"
 #include "backends/sdl/font_cache.h"
 #include "backends/sdl/offscreen.h"
 #include "backends/sdl/raster_cache.h"
@@ -897,3 +899,103 @@ TEST_F(RasterCacheTest, WithoutAWritableFolderPicturesAreStillDrawn)
 }
 
 } // namespace
+
+TEST(CanvasTest, TranslucentDrawingLooksLikeBlendingWhicheverWayTheSoftwareRendererTakes)
+{
+    // A window's software renderer draws large translucent fills and textures drawn faded
+    // by ways of its own; the pixels must be those of plain blending, only within the
+    // rectangle drawn, and the texture must draw as before afterwards.
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, 300, 200, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(window, nullptr);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(window);
+    ASSERT_NE(sdl, nullptr);
+    constexpr int kW = 90;
+    constexpr int kH = 70;
+    std::vector<std::uint32_t> pixels(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) {
+        // Every opacity, in a colour that differs from the background in each channel.
+        pixels[i] = (static_cast<std::uint32_t>(i % 256) << 24) | 0xe0c020u;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kW, kH);
+    ASSERT_NE(texture, nullptr);
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), kW * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    const CachedTexture cached{texture, kW, kH};
+    const std::uint32_t under = 0x204060u;
+    auto at = [&](int x, int y) {
+        return static_cast<const std::uint32_t*>(window->pixels)[y * window->pitch / 4 + x];
+    };
+    auto expectBlend = [&](int x, int y, std::uint32_t colour, double a) {
+        const std::uint32_t p = at(x, y);
+        for (int shift : {16, 8, 0}) {
+            const double want =
+                ((colour >> shift) & 0xff) * a + ((under >> shift) & 0xff) * (1 - a);
+            EXPECT_NEAR(static_cast<double>((p >> shift) & 0xff), want, 3)
+                << x << ',' << y << " shift " << shift;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::uint8_t alpha;
+        const SDL_Rect* src;
+        SDL_Rect dst;
+    };
+    const SDL_Rect part{10, 5, 70, 60};
+    const Case cases[] = {
+        {"faded", 100, nullptr, {17, 23, kW, kH}},
+        {"faded, part of it", 180, &part, {150, 100, 70, 60}},
+        {"as it stands", 255, nullptr, {200, 10, kW, kH}},
+    };
+    Canvas canvas(sdl);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_FillRect(window, nullptr, under);
+        SDL_SetTextureAlphaMod(texture, c.alpha);
+        canvas.copy(cached, c.src, c.dst);
+        SDL_RenderFlush(sdl);
+        const SDL_Rect from = c.src != nullptr ? *c.src : SDL_Rect{0, 0, kW, kH};
+        for (int y = 0; y < window->h; ++y) {
+            for (int x = 0; x < window->w; ++x) {
+                const int tx = x - c.dst.x;
+                const int ty = y - c.dst.y;
+                if (tx < 0 || ty < 0 || tx >= c.dst.w || ty >= c.dst.h) {
+                    ASSERT_EQ(at(x, y) & 0xffffffu, under) << x << ',' << y;
+                    continue;
+                }
+                const std::uint32_t p =
+                    pixels[static_cast<std::size_t>((from.y + ty) * kW + from.x + tx)];
+                expectBlend(x, y, p, (p >> 24) / 255.0 * c.alpha / 255.0);
+            }
+        }
+        SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+        SDL_GetTextureBlendMode(texture, &mode);
+        EXPECT_EQ(mode, SDL_BLENDMODE_BLEND);
+    }
+    // A shade over most of the window, a height that is no whole number of strips, and a
+    // small one beside it; then one in another colour.
+    for (const auto& [colour, alpha, rect] :
+         {std::tuple{Color{0x10, 0x18, 0x28, 0xff}, 238, SDL_Rect{0, 3, 300, 181}},
+          std::tuple{Color{0xff, 0xff, 0xff, 0x40}, 255, SDL_Rect{40, 40, 30, 20}},
+          std::tuple{Color{0xf9, 0xb2, 0x33, 0xff}, 128, SDL_Rect{-20, 150, 400, 60}}}) {
+        SCOPED_TRACE(rect.y);
+        SDL_FillRect(window, nullptr, under);
+        canvas.fill(colour, static_cast<std::uint8_t>(alpha), rect);
+        SDL_RenderFlush(sdl);
+        const std::uint32_t rgb = argbOf(colour) & 0xffffffu;
+        const double a = colour.a / 255.0 * alpha / 255.0;
+        for (int y = 0; y < window->h; ++y) {
+            for (int x = 0; x < window->w; ++x) {
+                if (x < rect.x || y < rect.y || x >= rect.x + rect.w || y >= rect.y + rect.h) {
+                    ASSERT_EQ(at(x, y) & 0xffffffu, under) << x << ',' << y;
+                } else {
+                    expectBlend(x, y, rgb, a);
+                }
+            }
+        }
+    }
+    SDL_DestroyTexture(texture);
+    canvas.dropTextures();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(window);
+}

@@ -12,6 +12,8 @@ namespace {
 constexpr int kBandHeight = 32;
 constexpr int kBandMinArea = 8192; // smaller rectangles cost more in copies than they save
 constexpr std::size_t kMostBands = 4;
+constexpr int kFadedMinArea = 4096;     // below this, switching targets costs more than it saves
+constexpr int kFadedMostArea = 1 << 18; // the scaled copy's memory stays a fraction of a frame's
 
 } // namespace
 
@@ -38,13 +40,74 @@ void Canvas::dropTextures()
     }
     bands_.clear();
     nextBand_ = 0;
+    if (faded_ != nullptr) {
+        SDL_DestroyTexture(faded_);
+        faded_ = nullptr;
+    }
+    fadedWidth_ = 0;
+    fadedHeight_ = 0;
 }
 
 void Canvas::copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst)
 {
-    if (mode_ == Mode::Draw) {
+    if (mode_ == Mode::Draw && !(bandFills_ && copyFaded(texture.texture, src, dst))) {
         SDL_RenderCopy(renderer_, texture.texture, src, &dst);
     }
+}
+
+bool Canvas::copyFaded(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect& dst)
+{
+    // SDL's software renderer blends a texture with an alpha channel at part of its opacity
+    // pixel by pixel in plain C, and one at its own opacity with MMX. A texture drawn faded
+    // (the splash as it goes, a screen coming in) is first copied with its alpha scaled
+    // down, which is itself a plain copy, and then blended as it stands: the same pixels at
+    // less than half the cost.
+    std::uint8_t alpha = 255;
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    Uint32 format = 0;
+    int w = 0;
+    int h = 0;
+    if (SDL_GetTextureAlphaMod(texture, &alpha) != 0 || alpha == 255 || alpha == 0 ||
+        SDL_GetTextureColorMod(texture, &r, &g, &b) != 0 || (r & g & b) != 255 ||
+        SDL_GetTextureBlendMode(texture, &blend) != 0 || blend != SDL_BLENDMODE_BLEND ||
+        SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || SDL_GetRenderTarget(renderer_) != nullptr) {
+        return false;
+    }
+    const SDL_Rect from = src != nullptr ? *src : SDL_Rect{0, 0, w, h};
+    const int area = from.w * from.h;
+    if (from.w <= 0 || from.h <= 0 || area < kFadedMinArea || area > kFadedMostArea) {
+        return false;
+    }
+    if (from.w > fadedWidth_ || from.h > fadedHeight_) {
+        if (faded_ != nullptr) {
+            SDL_DestroyTexture(faded_);
+        }
+        fadedWidth_ = std::max(fadedWidth_, from.w);
+        fadedHeight_ = std::max(fadedHeight_, from.h);
+        faded_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   fadedWidth_, fadedHeight_);
+        if (faded_ == nullptr) {
+            fadedWidth_ = 0;
+            fadedHeight_ = 0;
+            return false;
+        }
+        SDL_SetTextureBlendMode(faded_, SDL_BLENDMODE_BLEND);
+    }
+    if (SDL_SetRenderTarget(renderer_, faded_) != 0) {
+        return false;
+    }
+    // Without blending, the copy takes the texture's alpha times the opacity as its own.
+    const SDL_Rect at{0, 0, from.w, from.h};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, texture, &from, &at);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, faded_, &at, &dst);
+    return true;
 }
 
 void Canvas::fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)

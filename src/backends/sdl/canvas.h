@@ -44,12 +44,18 @@ private:
         SDL_Texture* texture = nullptr;
     };
     bool blendBands(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
+    bool copyFaded(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect& dst);
 
     SDL_Renderer* renderer_;
     Mode mode_ = Mode::Draw;
     bool bandFills_ = false;
     std::vector<Band> bands_;
     std::size_t nextBand_ = 0;
+    // Where a translucent texture drawn at part of its opacity is first copied with its
+    // alpha scaled down.
+    SDL_Texture* faded_ = nullptr;
+    int fadedWidth_ = 0;
+    int fadedHeight_ = 0;
 };
 
 } // namespace su
