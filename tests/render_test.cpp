@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -740,6 +741,21 @@ TEST_F(RenderTest, PreparingMakesHiddenObjectsOnlyWhenAskedAndNothingFarOffTheSt
     EXPECT_EQ(stage.texturesCreated(), 0u);
     stage.prepare(*root_, true);
     EXPECT_EQ(stage.texturesCreated(), 1u) << "the hidden text, which a tap may show";
+
+    // Of a screen further ahead only pictures are made, hidden ones too, and only into the
+    // raster cache.
+    const fs::path cache = dir_ / "cache";
+    StageRenderer ahead(sdl.renderer(), text_, dir_, cache);
+    auto star = node(NodeType::Image, 100, 300, 120, 60);
+    auto look = std::make_shared<Look>();
+    look->image = "wide";
+    star->look = look;
+    star->visible = false;
+    root_->addChild(star);
+    ahead.prepareAhead(*root_);
+    EXPECT_EQ(ahead.texturesCreated(), 0u);
+    ASSERT_TRUE(fs::is_directory(cache));
+    EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator{}), 1);
 }
 
 TEST(RoundedBoxTest, DrawnStraightIntoPixelsItLooksLikeItsSvg)

@@ -190,13 +190,17 @@ void StageRenderer::prepare(DisplayObject& root, bool hiddenToo)
 
 void StageRenderer::prepareAhead(DisplayObject& screen)
 {
+    // Hidden pictures too, such as the stars that a result shows: rasterised, they take
+    // room only on disk, and a learner's first results would otherwise rasterise them.
     ahead_ = true;
     preparing_ = true;
+    hiddenToo_ = true;
     canvas_.setMode(Canvas::Mode::Nowhere);
     coverChain_.clear();
     drawNode(screen, 0, 0, 1.0);
     canvas_.setMode(Canvas::Mode::Draw);
     preparing_ = false;
+    hiddenToo_ = false;
     ahead_ = false;
 }
 
