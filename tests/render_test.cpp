@@ -967,8 +967,7 @@ TEST(CanvasTest, TranslucentDrawingLooksLikeBlendingWhicheverWayTheSoftwareRende
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SDL_FillRect(window, nullptr, under);
-        SDL_SetTextureAlphaMod(texture, c.alpha);
-        canvas.copy(cached, c.src, c.dst);
+        canvas.copy(cached, c.src, c.dst, c.alpha);
         SDL_RenderFlush(sdl);
         const SDL_Rect from = c.src != nullptr ? *c.src : SDL_Rect{0, 0, kW, kH};
         for (int y = 0; y < window->h; ++y) {

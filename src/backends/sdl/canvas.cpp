@@ -19,13 +19,12 @@ constexpr int kFadedMostArea = 1 << 18; // the scaled copy's memory stays a frac
 
 Canvas::Canvas(SDL_Renderer* renderer) : renderer_(renderer)
 {
-    // SDL's software renderer blends a translucent fill pixel by pixel in plain C, but an
-    // opaque texture at one opacity with MMX, about three times as fast: large translucent
-    // rectangles there (the shade behind a message covers the whole window) are drawn as
-    // strips of their colour. A GPU renderer draws either in no time.
+    // SDL's software renderer blends translucent fills, and textures drawn at part of
+    // their opacity, pixel by pixel in plain C; both are drawn another way there (see
+    // blendBands and copyFaded). A GPU renderer draws either in no time.
     SDL_RendererInfo info{};
-    bandFills_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
-                 info.name != nullptr && std::strcmp(info.name, "software") == 0;
+    software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                info.name != nullptr && std::strcmp(info.name, "software") == 0;
 }
 
 Canvas::~Canvas()
@@ -33,24 +32,34 @@ Canvas::~Canvas()
     dropTextures();
 }
 
-void Canvas::dropTextures()
+void Canvas::dropBands()
 {
     for (const Band& band : bands_) {
         SDL_DestroyTexture(band.texture);
     }
     bands_.clear();
-    nextBand_ = 0;
+}
+
+void Canvas::dropTextures()
+{
+    dropBands();
     if (faded_ != nullptr) {
         SDL_DestroyTexture(faded_);
         faded_ = nullptr;
     }
-    fadedWidth_ = 0;
-    fadedHeight_ = 0;
 }
 
-void Canvas::copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst)
+void Canvas::copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst,
+                  std::uint8_t alpha, std::uint8_t tone)
 {
-    if (mode_ == Mode::Draw && !(bandFills_ && copyFaded(texture.texture, src, dst))) {
+    if (mode_ != Mode::Draw || texture.texture == nullptr) {
+        return;
+    }
+    SDL_SetTextureColorMod(texture.texture, tone, tone, tone);
+    SDL_SetTextureAlphaMod(texture.texture, alpha);
+    const bool faded = software_ && tone == 255 && alpha > 0 && alpha < 255 &&
+                       copyFaded(texture.texture, src, dst);
+    if (!faded) {
         SDL_RenderCopy(renderer_, texture.texture, src, &dst);
     }
 }
@@ -61,18 +70,12 @@ bool Canvas::copyFaded(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect
     // pixel by pixel in plain C, and one at its own opacity with MMX. A texture drawn faded
     // (the splash as it goes, a screen coming in) is first copied with its alpha scaled
     // down, which is itself a plain copy, and then blended as it stands: the same pixels at
-    // less than half the cost.
-    std::uint8_t alpha = 255;
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
+    // less than half the cost. Only a texture of the cache's own kind: straight alpha, blended.
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     Uint32 format = 0;
     int w = 0;
     int h = 0;
-    if (SDL_GetTextureAlphaMod(texture, &alpha) != 0 || alpha == 255 || alpha == 0 ||
-        SDL_GetTextureColorMod(texture, &r, &g, &b) != 0 || (r & g & b) != 255 ||
-        SDL_GetTextureBlendMode(texture, &blend) != 0 || blend != SDL_BLENDMODE_BLEND ||
+    if (SDL_GetTextureBlendMode(texture, &blend) != 0 || blend != SDL_BLENDMODE_BLEND ||
         SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 ||
         format != SDL_PIXELFORMAT_ARGB8888 || SDL_GetRenderTarget(renderer_) != nullptr) {
         return false;
@@ -82,17 +85,18 @@ bool Canvas::copyFaded(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect
     if (from.w <= 0 || from.h <= 0 || area < kFadedMinArea || area > kFadedMostArea) {
         return false;
     }
-    if (from.w > fadedWidth_ || from.h > fadedHeight_) {
+    int keptW = 0;
+    int keptH = 0;
+    if (faded_ != nullptr) {
+        SDL_QueryTexture(faded_, nullptr, nullptr, &keptW, &keptH);
+    }
+    if (from.w > keptW || from.h > keptH) {
         if (faded_ != nullptr) {
             SDL_DestroyTexture(faded_);
         }
-        fadedWidth_ = std::max(fadedWidth_, from.w);
-        fadedHeight_ = std::max(fadedHeight_, from.h);
         faded_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   fadedWidth_, fadedHeight_);
+                                   std::max(keptW, from.w), std::max(keptH, from.h));
         if (faded_ == nullptr) {
-            fadedWidth_ = 0;
-            fadedHeight_ = 0;
             return false;
         }
         SDL_SetTextureBlendMode(faded_, SDL_BLENDMODE_BLEND);
@@ -116,7 +120,7 @@ void Canvas::fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
     if (a == 0 || mode_ != Mode::Draw) {
         return;
     }
-    if (a < 255 && bandFills_ && dst.w > 0 && dst.h > 0 && dst.w * dst.h >= kBandMinArea &&
+    if (a < 255 && software_ && dst.w > 0 && dst.h > 0 && dst.w * dst.h >= kBandMinArea &&
         blendBands(colour, a, dst)) {
         return;
     }
@@ -144,20 +148,18 @@ bool Canvas::blendBands(const Color& colour, std::uint8_t alpha, const SDL_Rect&
         SDL_UpdateTexture(made.texture, nullptr, pixels.data(),
                           made.width * static_cast<int>(sizeof(std::uint32_t)));
         SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
-        auto same =
+        // A narrower band of the colour gives way to the new one; past a few colours the
+        // set starts afresh.
+        const auto narrower =
             std::find_if(bands_.begin(), bands_.end(), [&](const Band& b) { return b.rgb == rgb; });
-        if (same == bands_.end() && bands_.size() >= kMostBands) {
-            same = bands_.begin() + static_cast<std::ptrdiff_t>(nextBand_);
-            nextBand_ = (nextBand_ + 1) % kMostBands;
+        if (narrower != bands_.end()) {
+            SDL_DestroyTexture(narrower->texture);
+            bands_.erase(narrower);
+        } else if (bands_.size() >= kMostBands) {
+            dropBands();
         }
-        if (same == bands_.end()) {
-            bands_.push_back(made);
-            band = bands_.end() - 1;
-        } else {
-            SDL_DestroyTexture(same->texture); // too narrow, or the oldest of a full set
-            *same = made;
-            band = same;
-        }
+        bands_.push_back(made);
+        band = bands_.end() - 1;
     }
     SDL_SetTextureAlphaMod(band->texture, alpha);
     for (int y = dst.y; y < dst.y + dst.h; y += kBandHeight) {

@@ -24,9 +24,10 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // The texture as its colour and alpha modulation stand, from `src` (all of it when
-    // null) into `dst`.
-    void copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst);
+    // The texture from `src` (all of it when null) into `dst`, at `alpha` (0-255) of its
+    // own opacity and each colour scaled by `tone` (255: as it is).
+    void copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst,
+              std::uint8_t alpha, std::uint8_t tone = 255);
     // A rectangle of `colour` at `alpha` (0-255) of its own opacity.
     void fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
 
@@ -44,18 +45,17 @@ private:
         SDL_Texture* texture = nullptr;
     };
     bool blendBands(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
+    void dropBands();
     bool copyFaded(SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect& dst);
 
     SDL_Renderer* renderer_;
     Mode mode_ = Mode::Draw;
-    bool bandFills_ = false;
+    // Drawing through SDL's software renderer, whose slow blends are taken another way.
+    bool software_ = false;
     std::vector<Band> bands_;
-    std::size_t nextBand_ = 0;
     // Where a translucent texture drawn at part of its opacity is first copied with its
     // alpha scaled down.
     SDL_Texture* faded_ = nullptr;
-    int fadedWidth_ = 0;
-    int fadedHeight_ = 0;
 };
 
 } // namespace su

@@ -157,18 +157,12 @@ void StageRenderer::draw(DisplayObject& root, bool clear)
             coverY += at->y;
         }
     }
-    if (clear) {
-        // A cover over the whole output leaves nothing of the background to show.
-        int w = 0;
-        int h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        const DeviceRect r =
-            cover != nullptr ? toDevice(coverX, coverY, cover->width, cover->height) : DeviceRect{};
-        if (cover == nullptr || r.x > 0 || r.y > 0 || r.x + r.w < w || r.y + r.h < h) {
-            SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g,
-                                   kStageBackground.b, 255);
-            SDL_RenderClear(renderer_);
-        }
+    // A cover over the whole output leaves nothing of the background to show.
+    if (clear && (cover == nullptr ||
+                  !coversOutput(toDevice(coverX, coverY, cover->width, cover->height)))) {
+        SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g,
+                               kStageBackground.b, 255);
+        SDL_RenderClear(renderer_);
     }
     drawNode(root, 0, 0, 1.0);
     fading_ = nullptr;
@@ -204,16 +198,6 @@ void StageRenderer::prepareAhead(DisplayObject& screen)
     ahead_ = false;
 }
 
-void StageRenderer::blit(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst)
-{
-    canvas_.copy(texture, src, dst);
-}
-
-void StageRenderer::fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
-{
-    canvas_.fill(colour, alpha, dst);
-}
-
 void StageRenderer::fillOrClear(const Color& colour, std::uint8_t alpha, const DeviceRect& r)
 {
     if (colour.a * alpha / 255 == 255 && canvas_.mode() == Canvas::Mode::Draw && coversOutput(r)) {
@@ -224,7 +208,7 @@ void StageRenderer::fillOrClear(const Color& colour, std::uint8_t alpha, const D
         SDL_RenderClear(renderer_);
         return;
     }
-    fillRect(colour, alpha, SDL_Rect{r.x, r.y, r.w, r.h});
+    canvas_.fill(colour, alpha, SDL_Rect{r.x, r.y, r.w, r.h});
 }
 
 namespace {
@@ -680,11 +664,7 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
         const CachedTexture tex = textures_.get(boxKey(r.w, r.h, radius, fill, stroke, sw), [&] {
             return roundedBoxSurface(r.w, r.h, radius, fill, stroke, sw);
         });
-        if (tex.texture != nullptr) {
-            SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tex.texture, alpha);
-            blit(tex, nullptr, SDL_Rect{r.x, r.y, tex.width, tex.height});
-        }
+        canvas_.copy(tex, nullptr, SDL_Rect{r.x, r.y, tex.width, tex.height}, alpha);
         return;
     }
     // Cut in nine: the corners come from one small texture that boxes of every size share,
@@ -705,8 +685,6 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
         side =
             sides_.emplace(key, sideRuns(roundedBoxSide(r.w, r.h, radius, fill, stroke, sw))).first;
     }
-    SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex.texture, alpha);
     const int c = cut.corner;
     const int farX = r.x + r.w - c;
     const int farY = r.y + r.h - c;
@@ -716,7 +694,7 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
                                     {{0, far, c, c}, {r.x, farY, c, c}},
                                     {{far, far, c, c}, {farX, farY, c, c}}};
     for (const auto& [src, dst] : corners) {
-        blit(tex, &src, dst);
+        canvas_.copy(tex, &src, dst, alpha);
     }
     const int midW = r.w - 2 * c;
     const int midH = r.h - 2 * c;
@@ -735,15 +713,15 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
         const SideRun& run = runs[i];
         const int in = run.from;
         const int out = c - run.from - run.length; // the same run seen from the far side
-        fillRect(run.colour, alpha, SDL_Rect{r.x + c, r.y + in, midW, run.length});
-        fillRect(run.colour, alpha, SDL_Rect{r.x + c, farY + out, midW, run.length});
+        canvas_.fill(run.colour, alpha, SDL_Rect{r.x + c, r.y + in, midW, run.length});
+        canvas_.fill(run.colour, alpha, SDL_Rect{r.x + c, farY + out, midW, run.length});
         if (i < alongside) {
-            fillRect(run.colour, alpha, SDL_Rect{r.x + in, r.y + c, run.length, midH});
-            fillRect(run.colour, alpha, SDL_Rect{farX + out, r.y + c, run.length, midH});
+            canvas_.fill(run.colour, alpha, SDL_Rect{r.x + in, r.y + c, run.length, midH});
+            canvas_.fill(run.colour, alpha, SDL_Rect{farX + out, r.y + c, run.length, midH});
         }
     }
     if (fill) {
-        fillRect(*fill, alpha, SDL_Rect{r.x + c - inner, r.y + c, midW + 2 * inner, midH});
+        canvas_.fill(*fill, alpha, SDL_Rect{r.x + c - inner, r.y + c, midW + 2 * inner, midH});
     }
 }
 
@@ -804,11 +782,10 @@ void StageRenderer::drawPictureIn(const std::string& name, const DeviceRect& are
         return;
     }
     const std::uint8_t tone = dimmed ? toByte(kPressedShade) : 255;
-    SDL_SetTextureColorMod(tex.texture, tone, tone, tone);
-    SDL_SetTextureAlphaMod(tex.texture, alpha);
-    blit(tex, nullptr,
-         SDL_Rect{area.x + (area.w - tex.width) / 2, area.y + (area.h - tex.height) / 2, tex.width,
-                  tex.height});
+    canvas_.copy(tex, nullptr,
+                 SDL_Rect{area.x + (area.w - tex.width) / 2, area.y + (area.h - tex.height) / 2,
+                          tex.width, tex.height},
+                 alpha, tone);
 }
 
 void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha)
@@ -820,11 +797,8 @@ void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r,
     const int boxY = r.y + std::max(0, (r.h - edge) / 2);
     const std::string svg = checkboxSvg(edge, scale_, node.selected);
     const CachedTexture tex = textures_.get(svg, [&] { return rasteriseSvg(svg, edge, edge); });
-    if (tex.texture != nullptr) {
-        SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex.texture, node.pressed ? toByte(alpha / 255.0 * 0.7) : alpha);
-        blit(tex, nullptr, SDL_Rect{r.x, boxY, tex.width, tex.height});
-    }
+    canvas_.copy(tex, nullptr, SDL_Rect{r.x, boxY, tex.width, tex.height},
+                 node.pressed ? toByte(alpha / 255.0 * 0.7) : alpha);
     if (node.label.empty()) {
         return;
     }

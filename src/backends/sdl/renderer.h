@@ -78,8 +78,6 @@ public:
 private:
     void drawNode(DisplayObject& node, double parentX, double parentY, double parentAlpha);
     void paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha);
-    void blit(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst);
-    void fillRect(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
     // A plain box; over the whole output, when opaque, as a clear to its colour.
     void fillOrClear(const Color& colour, std::uint8_t alpha, const DeviceRect& r);
     [[nodiscard]] const DisplayObject* topCover(const DisplayObject& root) const;

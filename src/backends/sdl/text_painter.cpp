@@ -220,10 +220,8 @@ void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double sca
         if (tex.texture == nullptr) {
             continue;
         }
-        SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex.texture, static_cast<std::uint8_t>(line.color.a * alpha / 255));
-        const SDL_Rect dst{box.x + line.x, box.y + line.y, tex.width, tex.height};
-        canvas_.copy(tex, nullptr, dst);
+        canvas_.copy(tex, nullptr, SDL_Rect{box.x + line.x, box.y + line.y, tex.width, tex.height},
+                     static_cast<std::uint8_t>(line.color.a * alpha / 255));
     }
 }
 
