@@ -405,9 +405,9 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
     // No system fonts to stand in for a font the content folder has lost.
     setenv("XDG_DATA_DIRS", (dir_.path() / "no-system-fonts").c_str(), 1);
     for (const std::string file :
-         {"pictures/sunrise.svg", "pictures/home.svg", "pictures/star_empty.svg", "sounds/hola.wav",
-          "sounds/wrong.wav", "fonts/DejaVuSans-Bold.ttf", "course.json", "credits.json",
-          "glossary.json", "layout/screens.json", "layout/lesson.json"}) {
+         {"pictures/see_you_tomorrow.svg", "pictures/home.svg", "pictures/star_empty.svg",
+          "sounds/hola.wav", "sounds/wrong.wav", "fonts/DejaVuSans-Bold.ttf", "course.json",
+          "credits.json", "glossary.json", "layout/screens.json", "layout/lesson.json"}) {
         SCOPED_TRACE(file);
         const auto path = root() / file;
         const auto kept = dir_.path() / "kept";

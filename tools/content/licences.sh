@@ -33,8 +33,21 @@ PY
 } >"$out/fonts/LICENSE"
 
 emoji_version=$(node -p 'require(process.argv[1]).version' "$emoji_dir/package.json")
-derived_icons=$(node -p 'Object.keys(require(process.argv[1]).derivedIcons ?? {}).join(", ")' \
-  "$repo/tools/pictures.json")
+# What was changed in the emoji, read from the picture list that made the files.
+# shellcheck disable=SC2016 # the single-quoted text is JavaScript, not shell
+changed=$(node -e '
+  const list = require(process.argv[1]);
+  const lines = [];
+  for (const [name, recipe] of Object.entries(list.derivedIcons ?? {})) {
+    const how = [recipe.recolour && "recolouring its fills", recipe.outline && "adding an outline"];
+    lines.push(`\`${name}\` is made from ${recipe.from} by ${how.filter(Boolean).join(" and ")}`);
+  }
+  for (const [name, recipe] of Object.entries(list.composedPictures ?? {})) {
+    const [base, ...over] = recipe.layers.map((layer) => layer.from);
+    lines.push(`\`${name}\` draws ${over.join(" and ")}, made smaller, over ${base}`);
+  }
+  console.log(lines.map((line) => `  - ${line};`).join("\n").replace(/;$/, "."));
+' "$repo/tools/pictures.json")
 
 cat >"$out/LICENSES.md" <<MD
 # Licences
@@ -77,8 +90,8 @@ the Twemoji speech balloon, and are under the same terms.
 - **Licence:** Creative Commons Attribution 4.0 International (CC BY 4.0),
   <https://creativecommons.org/licenses/by/4.0/>.
 - **Changes:** the files are copied unaltered and renamed after the asset they show,
-  except ${derived_icons}, which is made from the star (2b50) by recolouring its fill
-  grey and adding a grey outline.
+  except these, named by the emoji code points they are made from:
+${changed}
 
 The package does not ship a CC BY 4.0 notice; the attribution above follows the Twemoji
 project's own notice ("Copyright 2019 Twitter, Inc and other contributors. Graphics
