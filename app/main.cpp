@@ -36,6 +36,9 @@ Environment:
   XDG_DATA_HOME          where progress is kept without --data-dir
                          (default ~/.local/share)
   HOME                   the home folder, when XDG_DATA_HOME is not set
+  XDG_CACHE_HOME         where the window keeps the pictures it has drawn,
+                         at most 64 MiB (default ~/.cache; with --data-dir
+                         DIR, in DIR/cache/pictures)
   XDG_DATA_DIRS          where the system's DejaVu fonts are looked for
   SDL_VIDEODRIVER, SDL_AUDIODRIVER
                          SDL's choice of display and sound drivers
@@ -166,7 +169,8 @@ int run(int argc, char** argv)
         std::ios::sync_with_stdio(false);
         return su::runDrive(session, std::cin, std::cout);
     }
-    su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame};
+    su::WindowOptions options{data, su::pictureCacheDir(data, dataDirOption->count() != 0), seed,
+                              fullscreen, exitAfterFirstFrame};
     return su::runWindowSession(*content, options);
 }
 
