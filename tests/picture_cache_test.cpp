@@ -12,11 +12,11 @@
 #include <fstream>
 #include <thread>
 
+#include "app_process.h"
 #include "backends/headless/headless_platform.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/window.h"
-#include "app_process.h"
 #include "course_fixture.h"
 #include "platform/seeded_random.h"
 #include "shell/course_timeline.h"
@@ -204,7 +204,6 @@ TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawThe
     EXPECT_LE(afterDrag.bytes, kCeiling);
     EXPECT_LE(largest, kCeiling);
     EXPECT_TRUE(samePixels(firstShot, lastShot)) << "the pictures drawn changed";
-
 }
 
 TEST(PictureCacheWindow, ARunGivenADataFolderKeepsItsPicturesInsideIt)
