@@ -29,5 +29,6 @@ if ((${#missing[@]})); then
 fi
 
 build_dir=${SU_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G "Unix Makefiles" "$@" >/dev/null
+# The project's own builds treat warnings as errors; a packager's build does not.
+cmake -S . -B "$build_dir" -G "Unix Makefiles" -DSU_WERROR=ON "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
