@@ -223,6 +223,14 @@ bool Window::handle(const SDL_Event& e)
             closed_ = true;
             return false;
         }
+        if (e.key.keysym.sym == SDLK_ESCAPE && notice_ &&
+            (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0) {
+            // The window's own notice is the box on top: Escape closes it first.
+            if (e.key.repeat == 0) {
+                notices_.dismiss();
+            }
+            return true;
+        }
         if (e.key.keysym.sym == SDLK_F11) {
             if (e.key.repeat == 0) {
                 const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
