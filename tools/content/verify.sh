@@ -18,7 +18,9 @@ listed=$(node -e '
   const manifest = require(process.argv[1]);
   for (const [group, entries] of Object.entries(manifest)) {
     for (const [name, value] of Object.entries(entries)) {
-      for (const path of typeof value === "string" ? [value] : Object.values(value)) {
+      // A font family also names the system family to ask for, which is no file.
+      const files = typeof value === "string" ? { file: value } : { ...value, system: undefined };
+      for (const path of Object.values(files).filter(Boolean)) {
         console.log(`${group}\t${name}\t${path}`);
       }
     }
