@@ -343,35 +343,27 @@ Placement* findSpec(std::vector<Placement>& placements, const std::string& name)
     return nullptr;
 }
 
-// A font of the content folder, or the same file from the system's DejaVu package when
-// the folder leaves it out (a Debian install takes the fonts from fonts-dejavu-core
-// rather than ship copies of them).
-std::string findFont(const std::filesystem::path& dir, const std::string& relative)
+// A font of the content folder, or the system's font of the family the asset list names
+// when the folder leaves it out (an installed copy takes DejaVu Sans from the system rather
+// than ship copies of it).
+std::string findFont(const std::filesystem::path& dir, const json& family, bool bold,
+                     const SystemFontFinder& systemFonts)
 {
+    const auto relative = family.at(bold ? "bold" : "regular").get<std::string>();
     std::error_code ec;
     const auto own = dir / relative;
     if (std::filesystem::exists(own, ec)) {
         return own.string();
     }
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view dirs =
-        dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
-    std::string tried = own.string();
-    const auto file = std::filesystem::path(relative).filename();
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const std::filesystem::path base(dirs.substr(0, colon));
-        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-        if (base.is_relative()) {
-            continue;
+    const auto system = family.value("system", std::string());
+    if (systemFonts && !system.empty()) {
+        if (auto found = systemFonts(system, bold)) {
+            return *found;
         }
-        const auto system = base / "fonts" / "truetype" / "dejavu" / file;
-        if (std::filesystem::exists(system, ec)) {
-            return system.string();
-        }
-        tried += ", " + system.string();
+        throw std::runtime_error("font " + own.string() + " not found, and the system has no " +
+                                 system + (bold ? " Bold" : "") + " (install the DejaVu fonts)");
     }
-    throw std::runtime_error("font " + relative + " not found; looked in " + tried);
+    throw std::runtime_error("font " + own.string() + " not found");
 }
 
 // The credit links, and the names and photo captions that the credits screen fills in.
@@ -562,7 +554,8 @@ bool loadStep(const std::filesystem::path& file, Problems& problems, Step&& step
 
 // Reads the whole folder, noting every fault it finds; the content is complete only when
 // there is none.
-CourseContent readContent(const std::filesystem::path& dir, Problems& problems)
+CourseContent readContent(const std::filesystem::path& dir, const SystemFontFinder& systemFonts,
+                          Problems& problems)
 {
     CourseContent out;
     out.dir = dir;
@@ -575,8 +568,8 @@ CourseContent readContent(const std::filesystem::path& dir, Problems& problems)
     const bool listed = loadStep(at("assets.json"), problems, [&] {
         assets = readJsonFile(at("assets.json"));
         const auto& verdana = assets.at("fonts").at("Verdana");
-        out.fontRegular = findFont(dir, verdana.at("regular").get<std::string>());
-        out.fontBold = findFont(dir, verdana.at("bold").get<std::string>());
+        out.fontRegular = findFont(dir, verdana, false, systemFonts);
+        out.fontBold = findFont(dir, verdana, true, systemFonts);
     });
     LayoutReader reader;
     const auto layout = dir / "layout";
@@ -636,10 +629,11 @@ std::optional<int> UnitFrames::frameOf(const std::string& screen) const
     return std::nullopt;
 }
 
-std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error)
+std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error,
+                                               const SystemFontFinder& systemFonts)
 {
     Problems problems;
-    CourseContent out = readContent(dir, problems);
+    CourseContent out = readContent(dir, systemFonts, problems);
     if (!problems.list.empty()) {
         error = problems.list.front();
         return std::nullopt;
@@ -648,10 +642,11 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
 }
 
 std::vector<std::string> checkCourseContent(const std::filesystem::path& dir,
+                                            const SystemFontFinder& systemFonts,
                                             const ContentCheck& alsoCheck)
 {
     Problems problems;
-    const CourseContent content = readContent(dir, problems);
+    const CourseContent content = readContent(dir, systemFonts, problems);
     if (alsoCheck && content.catalogue.lessonCount() > 0) {
         for (auto& p : alsoCheck(content)) {
             problems.list.push_back(std::move(p));

@@ -67,14 +67,21 @@ inline std::string slowSound(const std::string& sound)
     return sound + "_slow";
 }
 
+// Finds an installed font of the system by its family name and weight: the file's path,
+// or nothing when the system has no such font. A content folder without fonts of its own
+// (an installed copy) takes them from here.
+using SystemFontFinder =
+    std::function<std::optional<std::string>(const std::string& family, bool bold)>;
+
 // Loads and checks the content folder. On failure, `error` names the file at fault and the
-// key in it.
-std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
-                                               std::string& error);
+// key in it. A font the folder leaves out is asked of `systemFonts`, when given.
+std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error,
+                                               const SystemFontFinder& systemFonts = {});
 // Every fault of a content folder, each naming its file and key; empty when it loads.
 // `alsoCheck` adds the faults that the caller finds in what could be read.
 using ContentCheck = std::function<std::vector<std::string>(const CourseContent&)>;
 std::vector<std::string> checkCourseContent(const std::filesystem::path& dir,
+                                            const SystemFontFinder& systemFonts = {},
                                             const ContentCheck& alsoCheck = {});
 
 // The store search address for a publisher.
