@@ -304,9 +304,9 @@ std::optional<std::string> migrateProgress(const fs::path& oldDir, const fs::pat
         for (const auto& l : links) {
             said += (said.empty() ? "" : ", ") + l;
         }
-        return links.empty() ? std::string()
-                             : "; left alone the symbolic link(s) " + said +
-                                   ", which the app never follows";
+        return links.empty()
+                   ? std::string()
+                   : "; left alone the symbolic link(s) " + said + ", which the app never follows";
     };
 
     if (!newHoldsProgress) {
