@@ -9,6 +9,11 @@
 #                                      the same twice, in two folders of different
 #                                      names, and fails unless both give byte-identical
 #                                      programs and packages
+#   tools/package.sh --autopkgtest [OUT_DIR]
+#                                      then installs the package on this machine and runs
+#                                      its autopkgtest (debian/tests) with autopkgtest's
+#                                      null runner, and removes the package again; for CI
+#                                      and for scratch machines
 #
 # It installs the Debian build tools it needs when missing (dpkg-dev, debhelper, lintian)
 # and the package's build dependencies; it builds what is committed (HEAD), so commit
@@ -17,13 +22,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 twice=0
-if [ "${1:-}" = "--reproducible" ]; then
-  twice=1
-  shift
-fi
+autopkgtest=0
+case ${1:-} in
+  --reproducible) twice=1 && shift ;;
+  --autopkgtest) autopkgtest=1 && shift ;;
+esac
 out=$(mkdir -p "${1:-build-package}" && cd "${1:-build-package}" && pwd)
 
 packages=(dpkg-dev debhelper lintian)
+((autopkgtest == 0)) || packages+=(autopkgtest)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -36,13 +43,13 @@ apt_install() {
 if ((${#missing[@]})); then
   echo "package: installing ${missing[*]}" >&2
   "${sudo_cmd[@]}" apt-get update -qq
-  apt_install "${missing[@]}"
+  apt_install "${missing[@]}" >/dev/null
 fi
 # The package's build dependencies, as debian/control names them.
 if ! dpkg-checkbuilddeps debian/control 2>/dev/null; then
   echo "package: installing the build dependencies" >&2
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get build-dep -y -qq ./
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get build-dep -y -qq ./ >/dev/null
 fi
 
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
@@ -84,9 +91,23 @@ lintian --fail-on error,warning --display-info --pedantic "$changes" >"$out/lint
   echo "package: lintian found errors or warnings" >&2
   exit 1
 }
-echo "package: $(ls "$out"/a/*.deb), lintian: no error, no warning"
-if [ -s "$out/lintian.txt" ]; then
-  sed 's/^/  /' "$out/lintian.txt"
+deb=$(ls "$out"/a/spanish-unit1_*.deb)
+echo "package: $deb, lintian: no error, no warning"
+grep -v 'root privileges' "$out/lintian.txt" | sed 's/^/  /' || true
+
+if ((autopkgtest)); then
+  tests=$(mktemp -d)
+  tar -xzf "$out/$name.tar.gz" -C "$tests"
+  status=0
+  "${sudo_cmd[@]}" autopkgtest "$deb" "$tests/$name/" -- null >"$out/autopkgtest.log" 2>&1 || status=$?
+  sed -n '/@@@@ summary/,$p' "$out/autopkgtest.log" | grep -E '^[a-z]+ +(PASS|FAIL|SKIP)' || true
+  "${sudo_cmd[@]}" dpkg -r spanish-unit1 >/dev/null
+  rm -rf "$tests"
+  if ((status)); then
+    tail -n 40 "$out/autopkgtest.log" >&2
+    echo "package: the autopkgtest failed; the log is $out/autopkgtest.log" >&2
+    exit 1
+  fi
 fi
 
 if ((twice)); then
