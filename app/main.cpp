@@ -43,8 +43,9 @@ Environment:
   SDL_VIDEODRIVER, SDL_AUDIODRIVER
                          SDL's choice of display and sound drivers
 
-Keys: Escape goes back, F10 opens the menu, Tab and Enter work the focus
-ring, F11 toggles full screen, Ctrl+Q quits. See spanish-unit1(1).
+Keys: Escape closes the box on top or goes back, F10 opens the menu, Tab,
+the arrows and Enter work the focus ring, F11 toggles full screen, Ctrl+Q
+quits. See spanish-unit1(1).
 
 Report bugs at https://github.com/spanishunit1/spanish-unit1/issues)";
 
