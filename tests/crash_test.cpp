@@ -72,7 +72,7 @@ using DiskState = std::map<std::string, std::string>;
 
 std::vector<std::string> keptFileNames()
 {
-    auto names = ProgressFiles::ownedFileNames();
+    auto names = ownedFileNames();
     names.push_back(kStoreFile);
     return names;
 }
@@ -331,7 +331,8 @@ void expectStartShows(const json& state, const DiskState& disk)
     }
     const auto selected = restoredSelection(
         stored.count("lessonSelected") ? std::optional<StoreValue>(stored.at("lessonSelected"))
-                                       : std::nullopt);
+                                       : std::nullopt,
+        kLessonCount);
     const json* highlight =
         findNode(state["stage"], "part" + std::to_string(selected) + ".selectedPartArea");
     ASSERT_NE(highlight, nullptr);
