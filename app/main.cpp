@@ -15,6 +15,7 @@
 #include "headless_session.h"
 #include "runtime/log.h"
 #include "shell/screen_table.h"
+#include "storage/instance_lock.h"
 #include "system_fonts.h"
 #include "window_session.h"
 
@@ -31,6 +32,7 @@ constexpr const char* kHelpFooter = R"(Exit status:
   1  the command line is not understood
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
+  4  another copy, a window or --drive, is already open on the data folder
 
 Environment:
   SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
@@ -196,6 +198,13 @@ int run(int argc, char** argv)
     }
     su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
     if (drive) {
+        // A script shares the folder's lock with the window: two copies on one folder would
+        // undo each other's choices, whichever kind they are.
+        const su::DataDirLock lock(data);
+        if (lock.refused()) {
+            su::errorLog(lock.refusal());
+            return su::kAlreadyOpenExitCode;
+        }
         su::HeadlessSession session(*content, data, seed);
         session.launch();
         // The answers go out through the streams' own buffers rather than C's: a state
