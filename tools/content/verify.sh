@@ -18,9 +18,10 @@ listed=$(node -e '
   const manifest = require(process.argv[1]);
   for (const [group, entries] of Object.entries(manifest)) {
     for (const [name, value] of Object.entries(entries)) {
-      // A font family also names the system family to ask for, which is no file.
-      const files = typeof value === "string" ? { file: value } : { ...value, system: undefined };
-      for (const path of Object.values(files).filter(Boolean)) {
+      // A font family names its files, and the system family that stands in for them.
+      const paths = typeof value === "string" ? [value]
+        : Object.entries(value).filter(([key]) => key !== "system").map(([, path]) => path);
+      for (const path of paths) {
         console.log(`${group}\t${name}\t${path}`);
       }
     }
