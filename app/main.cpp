@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "data_location.h"
 #include "drive.h"
 #include "headless_session.h"
+#include "platform/calendar.h"
 #include "runtime/log.h"
 #include "window_session.h"
 
@@ -72,6 +74,7 @@ int run(int argc, char** argv)
     bool exitAfterFirstFrame = false;
     std::string dataDir;
     std::string seedText;
+    std::string todayText;
     cli.add_flag("--drive", drive,
                  "Run headless on a virtual clock, reading\n"
                  "commands from standard input");
@@ -84,6 +87,10 @@ int run(int argc, char** argv)
                                       "Seed the random source with N\n"
                                       "(0 to 18446744073709551615), to replay a run")
                            ->type_name("N");
+    auto* todayOption = cli.add_option("--today", todayText,
+                                       "Take DATE (YYYY-MM-DD) as today's date for\n"
+                                       "the review schedule (default: the local date)")
+                            ->type_name("DATE");
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
     cli.add_flag("--verbose", verbose,
                  "Write the debug trace on standard error:\n"
@@ -118,6 +125,15 @@ int run(int argc, char** argv)
     } else {
         std::random_device device;
         seed = (static_cast<std::uint64_t>(device()) << 32) | device();
+    }
+    std::optional<su::Day> today;
+    if (todayOption->count() != 0) {
+        today = su::parseDate(todayText);
+        if (!today) {
+            su::errorLog("--today: \"" + todayText +
+                         "\" is not a date written YYYY-MM-DD, from 1970-01-01 on");
+            return kBadCommandLineExitCode;
+        }
     }
     su::setVerboseLog(verbose);
 
@@ -160,13 +176,16 @@ int run(int argc, char** argv)
     su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
     if (drive) {
         su::HeadlessSession session(*content, data, seed);
+        if (today) {
+            session.calendar.setFirstDay(*today);
+        }
         session.launch();
         // The answers go out through the streams' own buffers rather than C's: a state
         // answer, tens of kilobytes, then leaves in one write instead of three.
         std::ios::sync_with_stdio(false);
         return su::runDrive(session, std::cin, std::cout);
     }
-    su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame};
+    su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame, today};
     return su::runWindowSession(*content, options);
 }
 

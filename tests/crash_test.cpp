@@ -44,6 +44,7 @@
 #include "lesson/score_text.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
+#include "storage/review_file.h"
 
 namespace su::test {
 namespace {
@@ -66,6 +67,9 @@ constexpr double kLeastDuringLife = 0.8;
 constexpr double kLeastInsideACommand = 0.25;
 constexpr double kLeastInsideAWrite = 0.15;
 const std::string kStoreFile = std::string(kStoreName) + ".store.json";
+// Every life of the app begins on this date, so that the model and the killed program
+// plan the same review dates.
+constexpr const char* kToday = "2027-01-04";
 
 // The files the app keeps, name to content; an absent file has no entry.
 using DiskState = std::map<std::string, std::string>;
@@ -74,6 +78,7 @@ std::vector<std::string> keptFileNames()
 {
     auto names = ProgressFiles::ownedFileNames();
     names.push_back(kStoreFile);
+    names.push_back(kReviewFileName);
     return names;
 }
 
@@ -161,6 +166,10 @@ public:
         }
         return removed;
     }
+    std::optional<std::string> setAside(const std::string& name, std::string& error) override
+    {
+        return inner_.setAside(name, error);
+    }
     void writeAsync(const std::string& name, std::string content,
                     std::function<void(bool ok)> onClosed) override
     {
@@ -242,6 +251,7 @@ public:
                                     std::make_unique<RecordingStore>(d, log)};
           })
     {
+        session.calendar.setFirstDay(*parseDate(kToday));
         session.launch();
     }
 
@@ -304,7 +314,7 @@ void expectStartShows(const json& state, const DiskState& disk)
 {
     json files = json::object();
     for (const auto& [name, bytes] : disk) {
-        if (name != kStoreFile) {
+        if (name != kStoreFile && name != kReviewFileName) {
             files[name] = bytes;
         }
     }
@@ -316,6 +326,23 @@ void expectStartShows(const json& state, const DiskState& disk)
         stored = *decoded;
     }
     EXPECT_EQ(state["storeFlushed"], json::parse(storeValuesJson(stored).dump()));
+    // The review schedule the start reports is the one on disk, phrase for phrase.
+    ReviewRecord review;
+    if (auto it = disk.find(kReviewFileName); it != disk.end()) {
+        std::string why;
+        auto decoded = decodeReviewRecord(it->second, why);
+        ASSERT_TRUE(decoded) << "the review file does not read back: " << why;
+        review = *decoded;
+    }
+    std::map<std::string, std::pair<int, std::string>> scheduled;
+    for (const auto& p : review.phrases) {
+        scheduled[p.sound] = {p.box, formatDate(p.due)};
+    }
+    std::map<std::string, std::pair<int, std::string>> reported;
+    for (const auto& p : state["review"]["phrases"]) {
+        reported[p["sound"]] = {p["box"].get<int>(), p["due"].get<std::string>()};
+    }
+    EXPECT_EQ(reported, scheduled);
     for (int n = 1; n <= kLessonCount; ++n) {
         const std::string tile = "part" + std::to_string(n);
         const auto it = disk.find(ProgressFiles::scoreFileName(lessonId(n)));
@@ -387,8 +414,9 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
         const bool duringStart = rng() % 10 == 0;
 
         ProcessOptions options;
-        options.args = {"--drive", "--data-dir", dataDir.path().string(), "--seed",
-                        std::to_string(appSeed)};
+        options.args = {
+            "--drive", "--data-dir", dataDir.path().string(), "--seed", std::to_string(appSeed),
+            "--today", kToday};
         AppProcess child(options);
         const auto started = AppProcess::Clock::now();
         std::size_t stateLines = 0;

@@ -13,7 +13,8 @@ constexpr std::size_t kMaxRecordedMisses = 64;
 
 CourseContext::CourseContext(Platform& platform, const CourseContent& content,
                              DisplayTimeline& timeline)
-    : platform_(platform), content_(content), timeline_(timeline), progress_(platform.storage)
+    : platform_(platform), content_(content), timeline_(timeline), progress_(platform.storage),
+      review_(progress_, platform.calendar, content.catalogue)
 {
 }
 
@@ -107,6 +108,7 @@ std::string CourseContext::readSetting(const std::string& settingName)
 void CourseContext::resetApp()
 {
     progress_.resetApp();
+    review_.forget();
 }
 
 } // namespace su
