@@ -35,7 +35,7 @@ TEST_F(Wiring, EveryScriptedFrameFindsEveryControlItWires)
         wait(2000);
         EXPECT_EQ(misses(), "") << "after entering frame " << f;
     }
-    EXPECT_EQ(scripted, 72);
+    EXPECT_EQ(scripted, 73);
 }
 
 TEST_F(Wiring, PlayingEveryLessonAndScreenFindsEveryControl)

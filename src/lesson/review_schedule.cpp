@@ -9,6 +9,17 @@ int reviewInterval(int box)
     return 1 << (std::clamp(box, 1, kReviewBoxes) - 1);
 }
 
+std::array<int, 4> shuffledChoices(const std::function<double()>& nextUnit)
+{
+    std::array<int, 4> order = {1, 2, 3, 4};
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+        const auto j =
+            std::min(static_cast<std::size_t>(nextUnit() * static_cast<double>(i + 1)), i);
+        std::swap(order[i], order[j]);
+    }
+    return order;
+}
+
 const ScheduledPhrase* ReviewSchedule::find(const std::string& sound) const
 {
     const auto it = std::find_if(record_.phrases.begin(), record_.phrases.end(),

@@ -6,6 +6,8 @@
 // answered wrong goes back to the first. And the streak: the days in a row on which the
 // learner finished a lesson or a review.
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ namespace su {
 
 // How many days after moving into `box` a phrase is due again.
 int reviewInterval(int box);
+
+// A lesson's four phrases (1 to 4) in an order drawn from `nextUnit`, each order equally
+// likely: where a review question places the lesson's pictures.
+std::array<int, 4> shuffledChoices(const std::function<double()>& nextUnit);
 
 class ReviewSchedule {
 public:

@@ -23,6 +23,7 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
                                           PromotionScreen(context_, navigation_),
                                           GlossaryScreen(context_, navigation_),
                                           OnePageGlossaryScreen(context_, navigation_),
+                                          ReviewSessionScreen(context_, navigation_, phrase_),
                                       }
 {
     for (int n = 1; n <= kLessonCount; ++n) {
@@ -32,6 +33,7 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     timeline_.addLabel("about", kCreditsFrame);
     timeline_.addLabel("promoMsg", kPromoFrame);
     timeline_.addLabel("glossary", kGalleryFrame);
+    timeline_.addLabel("review", kReviewFrame);
 
     for (const auto& placement : content_.instances) {
         timeline_.addInstance(placement);
@@ -43,6 +45,12 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
                                         [this, n] { return content_.lessonInstances(n); });
         }
     }
+    // The main menu shows the review card only while phrases are due, and the streak from
+    // its second day; the rest of the time they are not on stage at all.
+    timeline_.makeOnlyWhen("reviewCard",
+                           [this] { return !context_.review().duePhrases().empty(); });
+    timeline_.makeOnlyWhen("streakText",
+                           [this] { return context_.review().streak() >= kShownStreak; });
     timeline_.setInstanceCreatedHook([this](DisplayObject& o) { screens_.overlays.created(o); });
     timeline_.onFrameChanged = [this](int left, int) {
         context_.beginScreenVisit();
@@ -109,6 +117,7 @@ void CourseTimeline::registerFrameScripts()
     timeline_.addFrameScript(kPromoFrame, [&s] { s.promotion.entry(); });
     timeline_.addFrameScript(kGalleryFrame, [&s] { s.glossary.entry(); });
     timeline_.addFrameScript(kOnePageGlossaryFrame, [&s] { s.onePageGlossary.entry(); });
+    timeline_.addFrameScript(kReviewFrame, [&s] { s.reviewSession.entry(); });
 }
 
 // The names and the order are those that `state` has always reported.

@@ -28,6 +28,7 @@
 #include "screens/reading_quiz_screen.h"
 #include "screens/reset_screen.h"
 #include "screens/results_screen.h"
+#include "screens/review_session_screen.h"
 
 namespace su {
 
@@ -45,6 +46,7 @@ public:
         PromotionScreen promotion;
         GlossaryScreen glossary;
         OnePageGlossaryScreen onePageGlossary;
+        ReviewSessionScreen reviewSession;
     };
 
     CourseTimeline(Platform& platform, const CourseContent& content);
