@@ -26,6 +26,11 @@ constexpr int kLinkNoticeMs = 5000;
 
 } // namespace
 
+std::filesystem::path pictureCacheDir(const std::filesystem::path& dataDir, bool dataDirGiven)
+{
+    return dataDirGiven ? dataDir / "cache" / "pictures" : RasterCache::defaultDir();
+}
+
 int runWindowSession(const CourseContent& content, const WindowOptions& options)
 {
     const DataDirLock lock(options.dataDir);
@@ -85,7 +90,7 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       {},
                       {},
                       {}};
-    hooks.rasterCacheDir = RasterCache::defaultDir();
+    hooks.rasterCacheDir = options.pictureCacheDir;
     // Every screen of the course can be reached in time; they are offered nearest first,
     // so that the screens the learner may open next are made first.
     hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {

@@ -31,7 +31,7 @@ std::string phrases(int n)
 
 } // namespace
 
-void ReviewSessionScreen::entry()
+void ReviewSessionScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownReview");
     shown_ = Shown{};

@@ -19,7 +19,7 @@ namespace su {
 
 inline constexpr int kReviewChoices = 4;
 
-class ReviewSessionScreen : private SecondaryScreen {
+class ReviewSessionScreen : public SecondaryScreen {
 public:
     // What the session stands at, for tests.
     struct Shown {
@@ -36,7 +36,7 @@ public:
     {
     }
 
-    void entry();
+    void enter(const ScreenPlace& at) override;
     [[nodiscard]] const Shown& shown() const { return shown_; }
 
 private:

@@ -69,6 +69,9 @@ public:
     [[nodiscard]] std::uint64_t usedMark() const { return textures_.now(); }
     // Lets go of the textures that nothing drawn or prepared since `mark` has used.
     void letGoUnusedSince(std::uint64_t mark) { textures_.dropUnusedSince(mark); }
+    // While the window's size is still changing, pictures are drawn but none is kept on
+    // disk; prepareAhead of the screen on the stage keeps those of the size it settled at.
+    void holdCacheWrites(bool held) { raster_.holdWrites(held); }
     // The renderer lost its textures (device reset): make them anew on the next draw.
     void dropTextures();
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/sdl/display_setup.h"
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
@@ -23,9 +24,10 @@ namespace su {
 
 namespace {
 
-constexpr double kScreenShare = 0.9; // of the usable display height the window starts at
 constexpr int kIconSize = 64;
 constexpr TimeUs kLongestSleepMs = 1 << 30;
+// A window size held this long is one the learner chose, not a step of a drag.
+constexpr TimeUs kSizeSettlesUs = 500'000;
 
 // Where a notice stands on the stage: a strip near the bottom edge, clear of the
 // screens' own bottom buttons' captions.
@@ -101,7 +103,13 @@ private:
     bool underDue_ = false; // the layer under an opaque cover, for when it fades
     std::uint64_t texturesBefore_ = 0;
     int nextAhead_ = 0; // the next reachable screen to prepare, -1 when all are
-    int screen_ = 0;    // the screen that what is prepared ahead was reached from
+    // The drawable size last fitted to, and when a new one counts as settled: until then a
+    // drag of the window's corner keeps no picture on disk and prepares nothing ahead.
+    int fittedW_ = 0;
+    int fittedH_ = 0;
+    std::optional<TimeUs> settledAt_;
+    bool keepShown_ = false; // the settled size's pictures of the screen on the stage
+    int screen_ = 0;         // the screen that what is prepared ahead was reached from
     // When the screen changed, in the renderer's time: once what it can reach is made,
     // what has not been used since is let go.
     std::optional<std::uint64_t> screenMark_;
@@ -143,6 +151,12 @@ void Window::fit()
     viewport_ = v;
     dirty_ = true;
     nextAhead_ = 0; // at another size, every picture is rasterised anew
+    if (fittedW_ != 0 && (dw != fittedW_ || dh != fittedH_)) {
+        stage_.holdCacheWrites(true);
+        settledAt_ = clock() + kSizeSettlesUs;
+    }
+    fittedW_ = dw;
+    fittedH_ = dh;
 }
 
 void Window::present()
@@ -223,6 +237,14 @@ bool Window::handle(const SDL_Event& e)
             closed_ = true;
             return false;
         }
+        if (e.key.keysym.sym == SDLK_ESCAPE && notice_ &&
+            (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0) {
+            // The window's own notice is the box on top: Escape closes it first.
+            if (e.key.repeat == 0) {
+                notices_.dismiss();
+            }
+            return true;
+        }
         if (e.key.keysym.sym == SDLK_F11) {
             if (e.key.repeat == 0) {
                 const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -250,7 +272,13 @@ bool Window::prepareWhenIdle()
             screenMark_ = stage_.usedMark();
         }
     }
-    if (!prepareDue_ && !underDue_ && nextAhead_ < 0) {
+    if (settledAt_ && clock() >= *settledAt_) {
+        settledAt_.reset();
+        stage_.holdCacheWrites(false);
+        keepShown_ = true;
+        nextAhead_ = 0;
+    }
+    if (!prepareDue_ && !underDue_ && !keepShown_ && (nextAhead_ < 0 || settledAt_)) {
         return false;
     }
     SDL_PumpEvents();
@@ -268,6 +296,11 @@ bool Window::prepareWhenIdle()
     } else if (underDue_) {
         underDue_ = false;
         stage_.prepareUnderCover(hooks_.root());
+    } else if (keepShown_) {
+        keepShown_ = false;
+        stage_.prepareAhead(hooks_.root());
+    } else if (settledAt_) {
+        // The size may change again: screens ahead wait until it has settled.
     } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
         if (nextAhead_ < kMadeAhead) {
             stage_.prepare(*screen);
@@ -283,7 +316,7 @@ bool Window::prepareWhenIdle()
         nextAhead_ = -1;
     }
     texturesBefore_ = stage_.texturesCreated();
-    return prepareDue_ || underDue_ || nextAhead_ >= 0;
+    return prepareDue_ || underDue_ || keepShown_ || (nextAhead_ >= 0 && !settledAt_);
 }
 
 void Window::writeFrameTimes() const
@@ -398,6 +431,9 @@ void Window::waitForWork()
     if (noticeUntil_ && (!due || *noticeUntil_ < *due)) {
         due = noticeUntil_;
     }
+    if (settledAt_ && (!due || *settledAt_ < *due)) {
+        due = settledAt_;
+    }
     if (prepareWhenIdle()) {
         timeoutMs = 0; // more to prepare: only look for events
     } else if (due) {
@@ -486,16 +522,7 @@ void showAlreadyOpenNotice()
 
 int runWindow(WindowHooks& hooks)
 {
-    // The desktop matches the window to its launcher (and its icon) by this name, which is
-    // the desktop entry's; a name set in the environment still wins.
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    // A click that focuses the window also counts, as it does on a phone's screen.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The software renderer draws into the window's own surface; the system's shared image
-    // shows it faster than a GL texture uploaded anew every frame would.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    setDisplayHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return noDisplay(SDL_GetError());
     }
@@ -503,30 +530,19 @@ int runWindow(WindowHooks& hooks)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return noDisplay("only an invisible video driver is available");
     }
-    int w = static_cast<int>(kStageWidth);
-    int h = static_cast<int>(kStageHeight);
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const double s =
-            std::min(usable.h * kScreenShare / kStageHeight, usable.w * kScreenShare / kStageWidth);
-        w = static_cast<int>(std::lround(kStageWidth * s));
-        h = static_cast<int>(std::lround(kStageHeight * s));
-    }
+    const SDL_Point size = startingWindowSize(kStageWidth, kStageHeight);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (hooks.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     SDL_Window* window = SDL_CreateWindow("Spanish Unit 1", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, w, h, flags);
+                                          SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (window == nullptr) {
         const int code = noDisplay(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return code;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    SDL_Renderer* renderer = createRendererForMachine(window);
     if (renderer == nullptr) {
         const int code = noDisplay(SDL_GetError());
         SDL_DestroyWindow(window);
