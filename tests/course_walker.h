@@ -15,7 +15,18 @@
 
 namespace su::test {
 
-enum class Screen { start, menu, listen, question, reading, results, reset, secondary, other };
+enum class Screen {
+    start,
+    menu,
+    listen,
+    question,
+    reading,
+    results,
+    reset,
+    secondary,
+    review,
+    other
+};
 
 inline Screen screenOf(int frame)
 {
@@ -30,6 +41,9 @@ inline Screen screenOf(int frame)
     }
     if (frame > kResetFrame && frame <= kOnePageGlossaryFrame) {
         return Screen::secondary;
+    }
+    if (frame == kReviewFrame) {
+        return Screen::review;
     }
     const int lesson = lessonOfFrame(frame);
     if (lesson < 1) {
@@ -167,6 +181,13 @@ public:
             if (chance(0.04)) {
                 return {"tap resetButton"};
             }
+            if (shown("reviewCard.reviewCardButton") && chance(0.4)) {
+                return {"tap reviewCard.reviewCardButton"};
+            }
+            if (chance(0.04)) {
+                // A day passes, and the menu is shown anew: phrases fall due.
+                return {"wait 86400000", "tap glossaryButton", "key back"};
+            }
             return {"tap startButton"};
         case Screen::reset:
             return {chance(0.7) ? "tap yesResetButton" : "tap noResetButton"};
@@ -219,6 +240,17 @@ public:
                 return {"tap nextLessonButton"};
             }
             return {"tap homeButton"};
+        case Screen::review:
+            if (shown("reviewSummary")) {
+                return {"tap reviewSummary.reviewDoneButton"};
+            }
+            if (chance(0.03)) {
+                return {chance(0.5) ? "tap homeButton" : "key back"};
+            }
+            if (chance(0.05)) {
+                return {"tap reviewSpeakerButton"};
+            }
+            return {"tap reviewChoice" + std::to_string(pick(1, 4)), "wait 1000"};
         case Screen::other:
             break;
         }

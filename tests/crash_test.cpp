@@ -276,14 +276,34 @@ struct Plan {
     std::vector<Write> writes;
 };
 
+bool isReviewAnswer(const std::string& command)
+{
+    return command.rfind("tap reviewChoice", 0) == 0;
+}
+
+// A life that begins with `reviewFirst` lets a day pass on the menu and opens the review
+// card when phrases are then due, so that kills find review answers to land on.
 Plan planLife(const DiskState& start, std::uint64_t appSeed, std::mt19937_64& rng,
-              std::size_t length)
+              std::size_t length, bool reviewFirst)
 {
     TempDir modelDir(ramBackedRoot());
     writeDisk(modelDir.path(), start);
     ModelApp model(modelDir.path(), appSeed);
     CourseWalker walker(rng);
     Plan plan;
+    auto run = [&plan, &model](const std::string& command) {
+        plan.commandUs.push_back(model.run(command));
+        plan.commands.push_back(command);
+    };
+    if (reviewFirst) {
+        for (const char* command : {"wait 86400000", "tap glossaryButton", "key back"}) {
+            run(command);
+        }
+        if (const auto* card = model.session.root().find("reviewCard.reviewCardButton");
+            card != nullptr && card->visibleOnStage()) {
+            run("tap reviewCard.reviewCardButton");
+        }
+    }
     while (plan.commands.size() < length) {
         for (const auto& command : walker.next(model.session.course(), model.session.exited())) {
             plan.commandUs.push_back(model.run(command));
@@ -406,11 +426,13 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
     std::size_t insideACommand = 0;
     std::size_t insideAWrite = 0;
     std::size_t unanswered = 0;
+    std::size_t inReviewAnswers = 0;
 
     for (std::size_t kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const std::uint64_t appSeed = rng();
-        const Plan plan = planLife(disk, appSeed, rng, 20 + rng() % 60);
+        const bool reviewFirst = disk.count(kReviewFileName) != 0 && rng() % 2 == 0;
+        const Plan plan = planLife(disk, appSeed, rng, 20 + rng() % 60, reviewFirst);
         const bool duringStart = rng() % 10 == 0;
 
         ProcessOptions options;
@@ -440,8 +462,16 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
         std::size_t target =
             std::uniform_int_distribution<std::size_t>(0, plan.commands.size() - 1)(rng);
         double fromUs = 0;
+        std::vector<std::size_t> reviewAnswers; // the writes of review answers
+        for (std::size_t w = 0; w < plan.writes.size(); ++w) {
+            if (isReviewAnswer(plan.commands[plan.writes[w].command])) {
+                reviewAnswers.push_back(w);
+            }
+        }
         if (!plan.writes.empty() && rng() % 2 == 0) {
-            const Write& aim = plan.writes[rng() % plan.writes.size()];
+            const Write& aim = !reviewAnswers.empty() && rng() % 2 == 0
+                                   ? plan.writes[reviewAnswers[rng() % reviewAnswers.size()]]
+                                   : plan.writes[rng() % plan.writes.size()];
             target = aim.command;
             fromUs = aim.atUs;
         }
@@ -507,13 +537,23 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
                 ? 1
                 : 0;
         unanswered += *match > promised ? 1 : 0;
+        // Kills that land on a review answer that moves a phrase in the schedule.
+        inReviewAnswers +=
+            !duringStart && isReviewAnswer(plan.commands[target]) &&
+                    std::any_of(plan.writes.begin(), plan.writes.end(),
+                                [target](const Write& w) {
+                                    return w.command == target && w.file == kReviewFileName;
+                                })
+                ? 1
+                : 0;
         disk = found;
         ++survived;
     }
     std::cout << "[ crash ] shard " << GetParam() << ": " << survived << " kills survived, "
               << duringLife << " of them before the last answer, " << insideACommand
               << " inside a command, " << insideAWrite << " inside one that writes, " << unanswered
-              << " after a write that was not yet answered\n";
+              << " after a write that was not yet answered, " << inReviewAnswers
+              << " on a review answer that moves a phrase\n";
     EXPECT_GE(static_cast<double>(duringLife), kLeastDuringLife * static_cast<double>(kills))
         << "too few kills landed before the last answer";
     EXPECT_GE(static_cast<double>(insideACommand),
@@ -521,6 +561,9 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
         << "too few kills landed inside a command";
     EXPECT_GE(static_cast<double>(insideAWrite), kLeastInsideAWrite * static_cast<double>(kills))
         << "too few kills landed inside a command that writes";
+    if (kills >= 50) {
+        EXPECT_GT(inReviewAnswers, 0U) << "no kill landed on a review answer";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrashTest, ::testing::Range(0, kShards));

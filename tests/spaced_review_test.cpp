@@ -13,6 +13,7 @@
 #include "drive.h"
 #include "lesson/review_schedule.h"
 #include "platform/calendar.h"
+#include "screens/review_session_screen.h"
 #include "storage/progress_files.h"
 
 namespace su::test {
@@ -157,6 +158,30 @@ protected:
         return out;
     }
     std::string reviewFile() { return file(kReviewFileName); }
+
+    const ReviewSessionScreen::Shown& asked() { return course().screens().reviewSession.shown(); }
+    // The choice that shows the picture of the phrase asked, or one that does not.
+    std::string choice(bool right)
+    {
+        const auto& s = asked();
+        const int phrase = s.queue.at(s.at).phrase;
+        for (int c = 1; c <= kReviewChoices; ++c) {
+            if ((s.choices[static_cast<std::size_t>(c - 1)] == phrase) == right) {
+                return "tap reviewChoice" + std::to_string(c);
+            }
+        }
+        return "tap reviewChoice1";
+    }
+    bool shows(const std::string& path)
+    {
+        const auto* o = at(path);
+        return o != nullptr && o->visibleOnStage();
+    }
+    std::string text(const std::string& path)
+    {
+        const auto* o = at(path);
+        return o != nullptr ? o->text : "(none)";
+    }
 };
 
 TEST_F(SpacedReview, AMissedPhraseIsDueTheNextDayAndTheOthersTheDayAfter)
@@ -245,6 +270,111 @@ TEST_F(SpacedReview, ADamagedFileIsSetAsideWithANoticeAndReviewStartsEmpty)
     relaunch();
     EXPECT_TRUE(course().context().review().notice().empty());
     EXPECT_EQ(review().at("phrases").size(), 4U);
+}
+
+TEST_F(SpacedReview, TheCardShowsOnlyWhilePhrasesAreDueAndTheStreakFromItsSecondDay)
+{
+    drive(lessonOne("RWRRRRRRRRRR"));
+    drive({"tap homeButton"});
+    EXPECT_EQ(at("reviewCard"), nullptr) << "nothing is due on the lesson's day";
+    EXPECT_EQ(at("streakText"), nullptr) << "one day is no streak yet";
+    relaunchOn(day("2027-01-05"));
+    ASSERT_TRUE(shows("reviewCard.reviewCardButton"));
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "1 due");
+    // The card moves none of the menu's controls.
+    EXPECT_EQ(at("startButton")->y, 624);
+    EXPECT_EQ(at("exitTopButton")->x, 412);
+    EXPECT_EQ(at("part1")->y, 118);
+    relaunchOn(day("2027-01-06"));
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "4 due");
+    drive(lessonOne("RRRRRRRRRRRR"));
+    drive({"tap homeButton"});
+    EXPECT_EQ(at("reviewCard"), nullptr) << "the lesson just done put its phrases off";
+    EXPECT_EQ(at("streakText"), nullptr) << "01-05 was missed";
+    relaunchOn(day("2027-01-07"));
+    drive(lessonOne("RRRRRRRRRRRR"));
+    drive({"tap homeButton"});
+    ASSERT_TRUE(shows("streakText"));
+    EXPECT_EQ(text("streakText"), "2 days in a row");
+}
+
+TEST_F(SpacedReview, ARightAnswerMovesAPhraseUpAWrongOneBackAndAsksItAgain)
+{
+    drive(lessonOne("RWRRRRRRRRRR"));
+    const auto before = boxes();
+    relaunchOn(day("2027-01-05"));
+    drive({"wait 3000"});
+    const auto files = [this] {
+        DriveSession d(session());
+        return json::parse(d.handle("state")).at("files");
+    };
+    const json filesBefore = files();
+    drive({"tap reviewCard.reviewCardButton"});
+    ASSERT_EQ(frame(), kReviewFrame);
+    ASSERT_EQ(asked().queue.size(), 1U);
+    EXPECT_EQ(text("reviewProgressText"), "Phrase 1 of 1");
+    sounds();
+    wait(kPhraseDelayMs);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"buenos_dias"});
+    // The speaker and the slow button replay it, under the quiz's lock.
+    drive({"tap reviewSlowButton"});
+    EXPECT_EQ(sounds(), std::vector<std::string>{"buenos_dias_slow"});
+    wait(kRepeatLockMs);
+    drive({"tap reviewSpeakerButton"});
+    EXPECT_EQ(sounds(), std::vector<std::string>{"buenos_dias"});
+
+    // Wrong: back to the first box (it was there), and asked again at the end.
+    drive({choice(false)});
+    EXPECT_EQ(sounds(), std::vector<std::string>{kWrongSound});
+    EXPECT_EQ(boxes().at("buenos_dias"), (std::pair<int, std::string>{1, "2027-01-06"}));
+    ASSERT_EQ(asked().queue.size(), 2U);
+    drive({choice(true), "wait 1000"});
+    EXPECT_EQ(asked().at, 1U);
+    EXPECT_EQ(text("reviewProgressText"), "Phrase 2 of 2");
+    // Right the second time: the first answer already moved it.
+    drive({choice(true), "wait 1000"});
+    EXPECT_EQ(boxes().at("buenos_dias"), (std::pair<int, std::string>{1, "2027-01-06"}));
+    ASSERT_TRUE(shows("reviewSummary"));
+    EXPECT_EQ(text("reviewSummary.reviewSummaryText"), "1 phrase reviewed, 0 right first time");
+    EXPECT_EQ(text("reviewSummary.reviewStreakText"), "2 days in a row");
+    EXPECT_EQ(review().at("streak"), 2);
+    // No score file, no counter and no field of the lessons changed.
+    EXPECT_EQ(files(), filesBefore);
+    drive({"tap reviewSummary.reviewDoneButton"});
+    ASSERT_EQ(frame(), kMainMenuFrame);
+    EXPECT_EQ(at("reviewCard"), nullptr);
+    EXPECT_EQ(text("streakText"), "2 days in a row");
+
+    // On a fresh day one right answer moves it up to the second box.
+    relaunchOn(day("2027-01-06"));
+    EXPECT_EQ(review().at("due"), 4);
+    drive({"tap reviewCard.reviewCardButton"});
+    for (int q = 0; q < 4; ++q) {
+        drive({choice(true), "wait 1000"});
+    }
+    EXPECT_EQ(text("reviewSummary.reviewSummaryText"), "4 phrases reviewed, 4 right first time");
+    EXPECT_EQ(boxes().at("buenos_dias"), (std::pair<int, std::string>{2, "2027-01-08"}));
+    EXPECT_EQ(boxes().at("hola"), (std::pair<int, std::string>{3, "2027-01-10"}));
+    EXPECT_EQ(before.at("hola").first, 2);
+}
+
+TEST_F(SpacedReview, LeavingTheSessionKeepsTheAnswersGivenAndCountsNoDay)
+{
+    drive(lessonOne("SSSSSSSSSSSS"));
+    relaunchOn(day("2027-01-05"));
+    drive({"tap reviewCard.reviewCardButton"});
+    drive({choice(true), "wait 1000"});
+    EXPECT_EQ(asked().at, 1U);
+    // Back (Escape in the window) goes to the menu, as from the other screens.
+    DriveSession d(session());
+    json answer = json::parse(d.handle("key back"));
+    EXPECT_EQ(answer.at("defaultPrevented"), true);
+    ASSERT_EQ(frame(), kMainMenuFrame);
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "3 due");
+    EXPECT_EQ(review().at("streak"), 1) << "an unfinished review is no day's work";
+    drive({"tap reviewCard.reviewCardButton", "tap homeButton"});
+    ASSERT_EQ(frame(), kMainMenuFrame);
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "3 due");
 }
 
 } // namespace
