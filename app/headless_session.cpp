@@ -8,7 +8,7 @@ HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::
                                  std::uint64_t seed, StorageMaker makeStorage)
     : audio(scheduler), random(seed), keys(app), calendar(scheduler, localToday()),
       content_(content), dataDir_(std::move(dataDir)), makeStorage_(std::move(makeStorage)),
-      ownedFiles_(dataDir_, ProgressFiles::ownedFileNames())
+      ownedFiles_(dataDir_, ProgressFiles::ownedFileNames(content.catalogue.lessonCount()))
 {
     if (!makeStorage_) {
         makeStorage_ = [](const std::filesystem::path& dir, Scheduler& clock) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "backends/sdl/display_setup.h"
 #include "backends/sdl/sdl_text.h"
 #include "content/course_content.h"
 #include "data_location.h"
@@ -16,6 +18,8 @@
 #include "headless_session.h"
 #include "platform/calendar.h"
 #include "runtime/log.h"
+#include "shell/screen_table.h"
+#include "storage/instance_lock.h"
 #include "system_fonts.h"
 #include "window_session.h"
 
@@ -32,6 +36,7 @@ constexpr const char* kHelpFooter = R"(Exit status:
   1  the command line is not understood
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
+  4  another copy, a window or --drive, is already open on the data folder
 
 Environment:
   SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
@@ -67,6 +72,27 @@ std::string checkSeed(const std::string& text)
     return {};
 }
 
+// --check-content: every fault of the folder, one a line on standard error, and whether
+// the app would start with it.
+int checkContent(const std::string& dir)
+{
+    if (dir.empty()) {
+        su::errorLog("--check-content: the folder name is empty");
+        return kBadCommandLineExitCode;
+    }
+    const auto problems = su::checkCourseContent(dir, su::findSystemFont, su::screenListProblems);
+    for (const auto& p : problems) {
+        su::errorLog(p);
+    }
+    if (!problems.empty()) {
+        su::errorLog(dir + ": " + std::to_string(problems.size()) +
+                     (problems.size() == 1 ? " fault" : " faults") + " in the course content");
+        return kNoContentExitCode;
+    }
+    std::cout << dir << ": the course content is sound\n";
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish.",
@@ -82,6 +108,7 @@ int run(int argc, char** argv)
     std::string dataDir;
     std::string seedText;
     std::string todayText;
+    std::string checkDir;
     cli.add_flag("--drive", drive,
                  "Run headless on a virtual clock, reading\n"
                  "commands from standard input");
@@ -105,6 +132,10 @@ int run(int argc, char** argv)
     cli.add_flag("--exit-after-first-frame", exitAfterFirstFrame,
                  "Show the first frame, print the start-up\n"
                  "time on standard error and exit");
+    auto* checkOption = cli.add_option("--check-content", checkDir,
+                                       "Check the content folder DIR, report\n"
+                                       "every fault found and exit")
+                            ->type_name("DIR");
     cli.footer(kHelpFooter);
     cli.failure_message([](const CLI::App* app, const CLI::Error& e) {
         return "spanish-unit1: " + std::string(e.what()) + "\nRun " + app->get_name() +
@@ -117,6 +148,9 @@ int run(int argc, char** argv)
         return cli.exit(e) == 0 ? 0 : kBadCommandLineExitCode;
     }
 
+    if (checkOption->count() != 0) {
+        return checkContent(checkDir);
+    }
     if (dataDirOption->count() != 0 && dataDir.empty()) {
         // An unset variable in a script must not send its runs into the learner's progress.
         su::errorLog("--data-dir: the folder name is empty");
@@ -175,13 +209,37 @@ int run(int argc, char** argv)
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto content = su::loadCourseContent(*contentDir, error, su::findSystemFont);
-    if (!content || !su::courseFontsOpen(*content, error)) {
+    const auto readCourse = [&] {
+        auto course = su::loadCourseContent(*contentDir, error, su::findSystemFont);
+        if (course && !su::courseFontsOpen(*course, error)) {
+            course.reset();
+        }
+        return course;
+    };
+    std::optional<su::CourseContent> content;
+    std::optional<su::EarlyDisplay> display;
+    if (drive) {
+        content = readCourse();
+    } else {
+        // The course is read on a thread of its own while SDL opens the display, which
+        // takes far longer; the window opens once both are done.
+        auto reading = std::async(std::launch::async, readCourse);
+        display.emplace();
+        content = reading.get();
+    }
+    if (!content) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
     su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
     if (drive) {
+        // A script shares the folder's lock with the window: two copies on one folder would
+        // undo each other's choices, whichever kind they are.
+        const su::DataDirLock lock(data);
+        if (lock.refused()) {
+            su::errorLog(lock.refusal());
+            return su::kAlreadyOpenExitCode;
+        }
         su::HeadlessSession session(*content, data, seed);
         if (today) {
             session.calendar.setFirstDay(*today);

@@ -280,13 +280,13 @@ TEST_F(SpacedReview, TheCardShowsOnlyWhilePhrasesAreDueAndTheStreakFromItsSecond
     EXPECT_EQ(at("streakText"), nullptr) << "one day is no streak yet";
     relaunchOn(day("2027-01-05"));
     ASSERT_TRUE(shows("reviewCard.reviewCardButton"));
-    EXPECT_EQ(text("reviewCard.reviewDueText"), "1 due");
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "1");
     // The card moves none of the menu's controls.
     EXPECT_EQ(at("startButton")->y, 624);
     EXPECT_EQ(at("exitTopButton")->x, 412);
     EXPECT_EQ(at("part1")->y, 118);
     relaunchOn(day("2027-01-06"));
-    EXPECT_EQ(text("reviewCard.reviewDueText"), "4 due");
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "4");
     drive(lessonOne("RRRRRRRRRRRR"));
     drive({"tap homeButton"});
     EXPECT_EQ(at("reviewCard"), nullptr) << "the lesson just done put its phrases off";
@@ -370,11 +370,11 @@ TEST_F(SpacedReview, LeavingTheSessionKeepsTheAnswersGivenAndCountsNoDay)
     json answer = json::parse(d.handle("key back"));
     EXPECT_EQ(answer.at("defaultPrevented"), true);
     ASSERT_EQ(frame(), kMainMenuFrame);
-    EXPECT_EQ(text("reviewCard.reviewDueText"), "3 due");
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "3");
     EXPECT_EQ(review().at("streak"), 1) << "an unfinished review is no day's work";
     drive({"tap reviewCard.reviewCardButton", "tap homeButton"});
     ASSERT_EQ(frame(), kMainMenuFrame);
-    EXPECT_EQ(text("reviewCard.reviewDueText"), "3 due");
+    EXPECT_EQ(text("reviewCard.reviewDueText"), "3");
 }
 
 } // namespace

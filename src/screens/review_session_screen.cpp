@@ -7,6 +7,7 @@
 #include "course/controls.h"
 #include "lesson/picture_quiz.h"
 #include "lesson/review_schedule.h"
+#include "runtime/log.h"
 
 namespace su {
 
@@ -73,6 +74,10 @@ void ReviewSessionScreen::askQuestion()
     context_.setText("reviewProgressText", "Phrase " + std::to_string(shown_.at + 1) + " of " +
                                                std::to_string(shown_.queue.size()));
     shown_.choices = shuffledChoices([this] { return context_.platform().random.nextUnit(); });
+    debugLog("review: lesson " + std::to_string(p.lesson) + " phrase " + std::to_string(p.phrase) +
+             ", pictures " + std::to_string(shown_.choices[0]) + " " +
+             std::to_string(shown_.choices[1]) + " " + std::to_string(shown_.choices[2]) + " " +
+             std::to_string(shown_.choices[3]));
     for (int c = 1; c <= kReviewChoices; ++c) {
         const auto& picture =
             content.catalogue.phrase(p.lesson, shown_.choices[static_cast<std::size_t>(c - 1)])
