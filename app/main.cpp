@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "backends/sdl/display_setup.h"
 #include "backends/sdl/sdl_text.h"
 #include "content/course_content.h"
 #include "data_location.h"
@@ -15,6 +18,7 @@
 #include "headless_session.h"
 #include "runtime/log.h"
 #include "shell/screen_table.h"
+#include "storage/instance_lock.h"
 #include "system_fonts.h"
 #include "window_session.h"
 
@@ -31,6 +35,7 @@ constexpr const char* kHelpFooter = R"(Exit status:
   1  the command line is not understood
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
+  4  another copy, a window or --drive, is already open on the data folder
 
 Environment:
   SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
@@ -189,13 +194,37 @@ int run(int argc, char** argv)
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto content = su::loadCourseContent(*contentDir, error, su::findSystemFont);
-    if (!content || !su::courseFontsOpen(*content, error)) {
+    const auto readCourse = [&] {
+        auto course = su::loadCourseContent(*contentDir, error, su::findSystemFont);
+        if (course && !su::courseFontsOpen(*course, error)) {
+            course.reset();
+        }
+        return course;
+    };
+    std::optional<su::CourseContent> content;
+    std::optional<su::EarlyDisplay> display;
+    if (drive) {
+        content = readCourse();
+    } else {
+        // The course is read on a thread of its own while SDL opens the display, which
+        // takes far longer; the window opens once both are done.
+        auto reading = std::async(std::launch::async, readCourse);
+        display.emplace();
+        content = reading.get();
+    }
+    if (!content) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
     su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
     if (drive) {
+        // A script shares the folder's lock with the window: two copies on one folder would
+        // undo each other's choices, whichever kind they are.
+        const su::DataDirLock lock(data);
+        if (lock.refused()) {
+            su::errorLog(lock.refusal());
+            return su::kAlreadyOpenExitCode;
+        }
         su::HeadlessSession session(*content, data, seed);
         session.launch();
         // The answers go out through the streams' own buffers rather than C's: a state

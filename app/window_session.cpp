@@ -34,11 +34,12 @@ std::filesystem::path pictureCacheDir(const std::filesystem::path& dataDir, bool
 int runWindowSession(const CourseContent& content, const WindowOptions& options)
 {
     const DataDirLock lock(options.dataDir);
-    if (lock.state() == DataDirLock::State::heldByOther) {
-        errorLog("Spanish Unit 1 is already open on " + options.dataDir.string() +
-                 "; this copy closes so that the two do not undo each other's progress");
-        showAlreadyOpenNotice();
-        return 0;
+    if (lock.refused()) {
+        errorLog(lock.refusal());
+        if (lock.state() == DataDirLock::State::heldByOther) {
+            showAlreadyOpenNotice();
+        }
+        return kAlreadyOpenExitCode;
     }
     Scheduler scheduler;
     scheduler.setAlwaysDisplayFrames(false);

@@ -44,6 +44,7 @@
 #include "lesson/score_text.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
+#include "storage/instance_lock.h"
 
 namespace su::test {
 namespace {
@@ -346,7 +347,9 @@ std::vector<std::string> strayFiles(const fs::path& dir)
     std::vector<std::string> stray;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const auto name = entry.path().filename().string();
-        if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+        // The lock that keeps a second copy off the folder is no leftover.
+        if (name != DataDirLock::kFileName &&
+            std::find(kept.begin(), kept.end(), name) == kept.end()) {
             stray.push_back(name);
         }
     }

@@ -1,7 +1,7 @@
 #include "backends/sdl/window.h"
 
+#include "backends/sdl/image_codecs.h"
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,7 @@
 
 #include "backends/sdl/display_setup.h"
 #include "backends/sdl/input_mapper.h"
+#include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
@@ -45,10 +46,15 @@ int noDisplay(const char* why)
     return kNoDisplayExitCode;
 }
 
-void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
+// From the raster cache when it holds the icon: a later start then rasterises nothing.
+void setIcon(SDL_Window* window, const std::filesystem::path& contentDir,
+             const std::filesystem::path& rasterCacheDir)
 {
-    if (SDL_Surface* icon =
-            rasteriseSvgFile(contentDir / "pictures" / "splash.svg", kIconSize, kIconSize)) {
+    const auto file = contentDir / "pictures" / "splash.svg";
+    RasterCache cache(rasterCacheDir);
+    if (SDL_Surface* icon = cache.picture(file, kIconSize, kIconSize, [&] {
+            return rasteriseSvgFile(file, kIconSize, kIconSize);
+        })) {
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }
@@ -192,7 +198,7 @@ void Window::present()
         // learner sees the window's content a little sooner (setting the size asks the
         // display server and moves the window anew), and the desktop takes both a moment
         // later, long before anyone could shrink the window.
-        setIcon(window_, hooks_.contentDir);
+        setIcon(window_, hooks_.contentDir, hooks_.rasterCacheDir);
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     }
 }
@@ -361,7 +367,7 @@ void Window::writeScreenshot()
     bool ok = shot != nullptr &&
               SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
                                    shot->pitch) == 0 &&
-              IMG_SavePNG(shot, temp.c_str()) == 0;
+              savePng(shot, temp.c_str()) == 0;
     SDL_FreeSurface(shot);
     std::error_code ec;
     if (ok) {
