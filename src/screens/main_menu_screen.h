@@ -63,6 +63,7 @@ private:
     void fadeOutSplash(TimerEvent& e);
     void showAbout();
     void leaveApp();
+    void toggleOptionsMenu();
     void startSelectedLesson();
     void selectLesson(int n);
     void openGlossary();
