@@ -34,7 +34,7 @@ PY
 
 emoji_version=$(node -p 'require(process.argv[1]).version' "$emoji_dir/package.json")
 derived_icons=$(node -p 'Object.keys(require(process.argv[1]).derivedIcons ?? {}).join(", ")' \
-  "$repo/tools/pictures.json")
+  "${SU_UNIT_PICTURES:-$repo/tools/pictures.json}")
 
 cat >"$out/LICENSES.md" <<MD
 # Licences
