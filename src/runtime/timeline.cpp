@@ -174,6 +174,15 @@ bool DisplayTimeline::gotoAndStop(const std::string& label)
     return true;
 }
 
+void DisplayTimeline::makeOnlyWhen(const std::string& name, std::function<bool()> when)
+{
+    for (auto& placement : placements_) {
+        if (placement.name == name) {
+            placement.onlyWhen = when;
+        }
+    }
+}
+
 void DisplayTimeline::enter(int target)
 {
     if (target == current_) {
@@ -185,54 +194,10 @@ void DisplayTimeline::enter(int target)
 
     // Waits that belong to the screen being left die with it.
     delayed_.clear();
-
-    // Those that the target leaves out go, in one pass over the live ones and one over the
-    // root's children.
-    std::size_t kept = 0;
-    std::unordered_set<const DisplayObject*> leaving;
-    for (auto& entry : live_) {
-        if (placements_[entry.first].holds(target)) {
-            live_[kept++] = std::move(entry);
-        } else {
-            leaving.insert(entry.second.get());
-        }
-    }
-    if (!leaving.empty()) {
-        root_->removeChildrenIf(
-            [&leaving](const DisplayObject& o) { return leaving.count(&o) != 0; });
-    }
-    live_.resize(kept);
-
-    // Those whose span begins to hold are made and merged in by authored order, which is
-    // also their drawing order.
-    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> placed;
-    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> merged;
-    std::vector<std::shared_ptr<DisplayObject>> created;
-    merged.reserve(live_.size());
-    std::size_t old = 0;
-    for (const std::size_t i : holders(target)) {
-        while (old < live_.size() && live_[old].first < i) {
-            merged.push_back(std::move(live_[old++]));
-        }
-        if (old < live_.size() && live_[old].first == i) {
-            merged.push_back(std::move(live_[old++])); // stays on stage as it is
-            continue;
-        }
-        auto obj = instantiate(placements_[i]);
-        // Its index among the root's children counts the live placements before it.
-        placed.emplace_back(merged.size(), obj);
-        merged.emplace_back(i, obj);
-        created.push_back(std::move(obj));
-    }
-    while (old < live_.size()) {
-        merged.push_back(std::move(live_[old++]));
-    }
-    live_ = std::move(merged);
-    if (!placed.empty()) {
-        root_->insertChildren(std::move(placed));
-    }
+    removeLeaving(target);
+    const auto created = addEntering(target);
     if (createdHook_) {
-        for (auto& obj : created) {
+        for (const auto& obj : created) {
             obj->anyInTree([this](DisplayObject& o) {
                 createdHook_(o);
                 return false;
@@ -248,6 +213,62 @@ void DisplayTimeline::enter(int target)
         auto fn = script->second;
         fn();
     }
+}
+
+// Those that the target leaves out go, in one pass over the live ones and one over the
+// root's children.
+void DisplayTimeline::removeLeaving(int target)
+{
+    std::size_t kept = 0;
+    std::unordered_set<const DisplayObject*> leaving;
+    for (auto& entry : live_) {
+        if (placements_[entry.first].holds(target)) {
+            live_[kept++] = std::move(entry);
+        } else {
+            leaving.insert(entry.second.get());
+        }
+    }
+    if (!leaving.empty()) {
+        root_->removeChildrenIf(
+            [&leaving](const DisplayObject& o) { return leaving.count(&o) != 0; });
+    }
+    live_.resize(kept);
+}
+
+// Those whose span begins to hold are made and merged in by authored order, which is also
+// their drawing order.
+std::vector<std::shared_ptr<DisplayObject>> DisplayTimeline::addEntering(int target)
+{
+    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> placed;
+    std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> merged;
+    std::vector<std::shared_ptr<DisplayObject>> created;
+    merged.reserve(live_.size());
+    std::size_t old = 0;
+    for (const std::size_t i : holders(target)) {
+        while (old < live_.size() && live_[old].first < i) {
+            merged.push_back(std::move(live_[old++]));
+        }
+        if (old < live_.size() && live_[old].first == i) {
+            merged.push_back(std::move(live_[old++])); // stays on stage as it is
+            continue;
+        }
+        if (placements_[i].onlyWhen && !placements_[i].onlyWhen()) {
+            continue;
+        }
+        auto obj = instantiate(placements_[i]);
+        // Its index among the root's children counts the live placements before it.
+        placed.emplace_back(merged.size(), obj);
+        merged.emplace_back(i, obj);
+        created.push_back(std::move(obj));
+    }
+    while (old < live_.size()) {
+        merged.push_back(std::move(live_[old++]));
+    }
+    live_ = std::move(merged);
+    if (!placed.empty()) {
+        root_->insertChildren(std::move(placed));
+    }
+    return created;
 }
 
 std::shared_ptr<DisplayObject> DisplayTimeline::preview(int frame)

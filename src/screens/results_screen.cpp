@@ -44,12 +44,12 @@ void ResultsScreen::enter(const ScreenPlace& at)
     shown_.skipped = lesson_.storedInt("E1Skip");
     context_.saveScoreFile(lessonId(lesson), shown_.correct, shown_.wrong, shown_.skipped);
     debugLog("score saved for " + lessonId(lesson));
+    context_.review().lessonFinished(lesson, context_.run().missed.missed);
 
     static constexpr Control<ResultsScreen> kControls[] = {
-        {"repeatLessonButton", "repeatLessonButtonOutClick",
-         &ResultsScreen::repeatLessonButtonOutClick, "repeatLessonButtonOutOver",
-         "repeatLessonButtonOut"},
-        {"nextLessonButton", "nextLessonButtonClick", &ResultsScreen::nextLessonButtonClick,
+        {"repeatLessonButton", "repeatLessonButtonOutClick", &ResultsScreen::repeatLesson,
+         "repeatLessonButtonOutOver", "repeatLessonButtonOut"},
+        {"nextLessonButton", "nextLessonButtonClick", &ResultsScreen::goToNextLesson,
          "nextLessonButtonOver", "nextLessonButtonOut"},
     };
     wireControls(context_, *this, kControls);
@@ -59,7 +59,7 @@ void ResultsScreen::enter(const ScreenPlace& at)
     review_.entry(lesson);
     context_.setVisible("reviewButton", review_.hasMistakes());
     static constexpr Control<ResultsScreen> kReview[] = {
-        {"reviewButton", "reviewButtonClick", &ResultsScreen::reviewButtonClick},
+        {"reviewButton", "reviewButtonClick", &ResultsScreen::openReview},
     };
     wireControls(context_, *this, kReview);
 }
@@ -93,7 +93,7 @@ void ResultsScreen::offerRepeatFirst()
     next->look = restyled(*next->look, *repeatLook);
 }
 
-void ResultsScreen::reviewButtonClick()
+void ResultsScreen::openReview()
 {
     review_.open();
 }
@@ -120,7 +120,7 @@ void ResultsScreen::showCounts()
     context_.setText("messageLesson", shown_.message);
 }
 
-void ResultsScreen::repeatLessonButtonOutClick()
+void ResultsScreen::repeatLesson()
 {
     lesson_.resetLessonCounters();
     const int selected = context_.run().selectedLesson;
@@ -129,7 +129,7 @@ void ResultsScreen::repeatLessonButtonOutClick()
     }
 }
 
-void ResultsScreen::nextLessonButtonClick()
+void ResultsScreen::goToNextLesson()
 {
     lesson_.resetLessonCounters();
     const auto step =
