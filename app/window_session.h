@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "content/course_content.h"
 
@@ -18,6 +19,9 @@ struct WindowOptions {
     std::uint64_t seed = 0;
     bool fullscreen = false;
     bool exitAfterFirstFrame = false;
+    // A notice the window shows first, until tapped (the one-time move of progress); the
+    // window's other notices wait until it is gone.
+    std::string startNotice;
 };
 
 // Where the window keeps rasterised pictures: the user's cache folder, or, for a run
