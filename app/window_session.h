@@ -2,15 +2,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "content/course_content.h"
+#include "platform/calendar.h"
 
 namespace su {
 
 // The window's own notices.
 inline constexpr const char* kNoSoundNotice = "No sound device: the listening exercises need sound";
 inline constexpr const char* kLinkFailedNotice = "The link could not be opened on this desktop";
+inline constexpr int kReviewNoticeMs = 10000;
 
 struct WindowOptions {
     std::filesystem::path dataDir;
@@ -19,6 +22,9 @@ struct WindowOptions {
     std::uint64_t seed = 0;
     bool fullscreen = false;
     bool exitAfterFirstFrame = false;
+    // The date of the run (from --today), which then moves on with the window's clock;
+    // the local date when not given.
+    std::optional<Day> today;
     // A notice the window shows first, until tapped (the one-time move of progress); the
     // window's other notices wait until it is gone.
     std::string startNotice;
