@@ -91,6 +91,18 @@ bool moveFile(const fs::path& from, const fs::path& to)
     return true;
 }
 
+// The content folder named by the build tree's note beside the program, if there is one:
+// its first line, an absolute path.
+std::optional<fs::path> buildTreeContentDir(const fs::path& programDir)
+{
+    std::ifstream note(programDir / kBuildTreeNoteName);
+    std::string line;
+    if (!note || !std::getline(note, line) || line.empty() || line.front() != '/') {
+        return std::nullopt;
+    }
+    return fs::path(line);
+}
+
 } // namespace
 
 std::optional<fs::path> findContentDir(std::vector<fs::path>& tried)
@@ -111,12 +123,13 @@ std::optional<fs::path> findContentDir(std::vector<fs::path>& tried)
     if (holdsCourse(installed)) {
         return installed;
     }
-    // The source tree counts only for the program that was built in the build tree and
-    // is still there: an installed copy must never depend on the machine it was built on.
-    if (sameFolder(exe.parent_path(), SU_BUILD_TREE_DIR)) {
-        tried.emplace_back(SU_SOURCE_CONTENT_DIR);
-        if (holdsCourse(SU_SOURCE_CONTENT_DIR)) {
-            return fs::path(SU_SOURCE_CONTENT_DIR);
+    // The source tree counts only for the program in its build tree, which finds the
+    // folder named in the note the build writes beside it: an installed copy has no such
+    // note and never depends on the machine it was built on.
+    if (const auto source = buildTreeContentDir(exe.parent_path())) {
+        tried.push_back(*source);
+        if (holdsCourse(*source)) {
+            return source;
         }
     }
     return std::nullopt;

@@ -14,7 +14,8 @@ namespace su {
 inline constexpr const char* kAppId = "io.github.spanishunit1.SpanishUnit1";
 
 // The content folder: SPANISH_UNIT1_CONTENT when set, else ../share/spanish-unit1 beside
-// the program, else (only for the program in its own build tree) the source tree's.
+// the program, else (only for the program in its own build tree, which has a note
+// kBuildTreeNoteName beside it) the source tree's.
 // Nothing when none of them holds a course; `tried` lists every place looked at.
 std::optional<std::filesystem::path> findContentDir(std::vector<std::filesystem::path>& tried);
 
@@ -34,6 +35,10 @@ bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
 // nothing when there was nothing to do.
 std::optional<std::string> migrateProgress(const std::filesystem::path& oldDir,
                                            const std::filesystem::path& newDir);
+
+// The note the build writes beside the program in the build tree, naming the source
+// tree's content folder.
+inline constexpr const char* kBuildTreeNoteName = "spanish-unit1.content-dir";
 
 // The name of the note left in an old folder whose progress was merged.
 inline constexpr const char* kMovedNoteName = "MOVED.txt";

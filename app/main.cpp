@@ -14,6 +14,7 @@
 #include "drive.h"
 #include "headless_session.h"
 #include "runtime/log.h"
+#include "system_fonts.h"
 #include "window_session.h"
 
 namespace {
@@ -24,8 +25,8 @@ constexpr int kNoContentExitCode = 2;
 
 // Every line within 80 columns: the options' column is 26 wide.
 constexpr const char* kHelpFooter = R"(Exit status:
-  0  the app was left (Exit, Back on the main menu, the window closed, or
-     quit in --drive)
+  0  the app was left (Exit, Back on the main menu, the window closed,
+     Ctrl+Q, or quit in --drive)
   1  the command line is not understood
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
@@ -36,12 +37,15 @@ Environment:
   XDG_DATA_HOME          where progress is kept without --data-dir
                          (default ~/.local/share)
   HOME                   the home folder, when XDG_DATA_HOME is not set
-  XDG_DATA_DIRS          where the system's DejaVu fonts are looked for
+  XDG_DATA_DIRS, FONTCONFIG_FILE
+                         where fontconfig looks for the system's DejaVu
+                         fonts, when the content folder has none
   SDL_VIDEODRIVER, SDL_AUDIODRIVER
                          SDL's choice of display and sound drivers
 
-Keys: Escape goes back, F10 opens the menu, Tab and Enter work the focus
-ring, F11 toggles full screen, Ctrl+Q quits. See spanish-unit1(1).
+Keys: Escape closes the box on top or goes back, F10 opens the menu, Tab,
+the arrows and Enter work the focus ring, F11 toggles full screen, Ctrl+Q
+quits. See spanish-unit1(1).
 
 Report bugs at https://github.com/spanishunit1/spanish-unit1/issues)";
 
@@ -152,7 +156,7 @@ int run(int argc, char** argv)
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto content = su::loadCourseContent(*contentDir, error);
+    const auto content = su::loadCourseContent(*contentDir, error, su::findSystemFont);
     if (!content || !su::courseFontsOpen(*content, error)) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;

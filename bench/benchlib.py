@@ -16,6 +16,10 @@ import time
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(BENCH_DIR)
 PRESENTED = re.compile(r"first frame presented ([0-9.]+) ms after process start")
+FLOOR_RENDERER = re.compile(r"renderer (\S+); OpenGL here is (.+), found in ([0-9.]+) ms")
+# The renderers measured: the one the app chooses for the machine, and each of SDL's two
+# asked for by name (SDL_RENDER_DRIVER), so that the table shows the choice is the faster.
+RENDERERS = (("default", None), ("software", "software"), ("opengl", "opengl"))
 XVFB_SCREEN = "1280x1024x24"
 
 
@@ -44,6 +48,19 @@ def app(build):
 
 def floor(build):
     return program(build, os.path.join("bench", "bench-floor"))
+
+
+def old_floor(build):
+    return program(build, os.path.join("bench", "bench-floor-assets"))
+
+
+def with_renderer(env, driver):
+    """The environment with SDL_RENDER_DRIVER set to driver, or unset for the app's choice."""
+    out = dict(env)
+    out.pop("SDL_RENDER_DRIVER", None)
+    if driver:
+        out["SDL_RENDER_DRIVER"] = driver
+    return out
 
 
 def ensure_display():
@@ -108,6 +125,12 @@ class Run:
     @property
     def peak_rss_mib(self):
         return self.rusage.ru_maxrss / 1024.0  # Linux counts it in KiB
+
+    @property
+    def floor_renderer(self):
+        """What bench-floor says of its renderer: (name, what OpenGL is here, ms to find)."""
+        match = FLOOR_RENDERER.search(self.stderr)
+        return (match.group(1), match.group(2), float(match.group(3))) if match else None
 
     @property
     def presented_ms(self):

@@ -18,10 +18,17 @@ endif()
 
 install(TARGETS spanish-unit1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The fonts are the system's (Debian's fonts-dejavu-core, which the package depends on):
-# the program finds them there when the content folder has none of its own.
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/spanish-unit1
-        PATTERN fonts EXCLUDE)
+# the program asks fontconfig for DejaVu Sans when the content folder has no fonts of its
+# own. A system without DejaVu may have the bundled copies installed instead.
+option(SU_INSTALL_FONTS "Install the bundled DejaVu fonts, for systems without them" OFF)
+if(SU_INSTALL_FONTS)
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/spanish-unit1)
+else()
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/spanish-unit1
+          PATTERN fonts EXCLUDE)
+endif()
 
 # The manual page and Debian's changelog, compressed as Debian expects them; the same
 # files serve a plain `cmake --install`.

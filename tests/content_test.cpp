@@ -402,8 +402,7 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
 {
     std::string error;
     ASSERT_TRUE(loadCourseContent(root(), error).has_value()) << error;
-    // No system fonts to stand in for a font the content folder has lost.
-    setenv("XDG_DATA_DIRS", (dir_.path() / "no-system-fonts").c_str(), 1);
+    // Without a system font finder, nothing stands in for a font the folder has lost.
     for (const std::string file :
          {"pictures/sunrise.svg", "pictures/home.svg", "pictures/star_empty.svg", "sounds/hola.wav",
           "sounds/wrong.wav", "fonts/DejaVuSans-Bold.ttf", "course.json", "credits.json",
@@ -417,7 +416,37 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
         EXPECT_NE(error.find(path.filename().string()), std::string::npos) << error;
         std::filesystem::rename(kept, path);
     }
-    unsetenv("XDG_DATA_DIRS");
+}
+
+TEST_F(ContentCopy, AFontTheFolderLeavesOutIsAskedOfTheSystemByFamilyAndWeight)
+{
+    const auto system = dir_.path() / "system";
+    std::filesystem::create_directories(system);
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+        std::filesystem::rename(root() / "fonts" / font, system / font);
+    }
+    std::vector<std::pair<std::string, bool>> asked;
+    const SystemFontFinder finder = [&](const std::string& family, bool bold) {
+        asked.emplace_back(family, bold);
+        return std::optional<std::string>(
+            (system / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf")).string());
+    };
+    std::string error;
+    const auto content = loadCourseContent(root(), error, finder);
+    ASSERT_TRUE(content.has_value()) << error;
+    EXPECT_EQ(content->fontRegular, (system / "DejaVuSans.ttf").string());
+    EXPECT_EQ(content->fontBold, (system / "DejaVuSans-Bold.ttf").string());
+    const std::vector<std::pair<std::string, bool>> expected = {{"DejaVu Sans", false},
+                                                                {"DejaVu Sans", true}};
+    EXPECT_EQ(asked, expected);
+
+    // A system without the family: the message names the missing file and the family.
+    error.clear();
+    EXPECT_FALSE(loadCourseContent(root(), error, [](const std::string&, bool) {
+                     return std::optional<std::string>();
+                 }).has_value());
+    EXPECT_NE(error.find("fonts/DejaVuSans.ttf"), std::string::npos) << error;
+    EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
 }
 
 TEST_F(ContentCopy, ASoundsHeaderCountsWhereverItStandsInTheFirst64KiB)

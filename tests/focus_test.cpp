@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,15 +50,18 @@ TEST(FocusKeys, TabEnterSpaceAndTheArrowsAreFocusKeysWithoutShortcutModifiers)
         {SDLK_TAB, KMOD_RSHIFT | KMOD_NUM, FocusKey::Previous},
         {SDLK_RETURN, 0, FocusKey::Activate},
         {SDLK_KP_ENTER, KMOD_NUM, FocusKey::Activate},
-        {SDLK_SPACE, 0, FocusKey::Activate},
+        {SDLK_SPACE, 0, FocusKey::Press},
         {SDLK_RIGHT, 0, FocusKey::SwipeToNext},
         {SDLK_LEFT, 0, FocusKey::SwipeToPrevious},
+        {SDLK_UP, 0, FocusKey::Up},
+        {SDLK_DOWN, KMOD_NUM, FocusKey::Down},
+        {SDLK_ESCAPE, 0, FocusKey::CloseBox},
+        {SDLK_ESCAPE, KMOD_LCTRL, FocusKey::None},
+        {SDLK_BACKSPACE, 0, FocusKey::None},
         {SDLK_TAB, KMOD_LALT, FocusKey::None},
         {SDLK_SPACE, KMOD_LCTRL, FocusKey::None},
         {SDLK_RIGHT, KMOD_LGUI, FocusKey::None},
-        {SDLK_ESCAPE, 0, FocusKey::None},
         {SDLK_a, 0, FocusKey::None},
-        {SDLK_UP, 0, FocusKey::None},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(focusKeyFor(c.sym, c.mod), c.key) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
@@ -193,57 +198,161 @@ TEST_F(FocusOrderTest, TabWrapsBothWaysAndShiftTabStartsAtTheEnd)
     EXPECT_EQ(focusedName(), "c");
     focus_.clear();
     press(FocusKey::Previous);
+    EXPECT_EQ(focusedName(), "a") << "the first key finds where the screen starts";
+    press(FocusKey::Previous);
     EXPECT_EQ(focusedName(), "c");
 }
 
-TEST_F(FocusOrderTest, EnterTapsTheFocusedControlAndIsTheAppsKeyWithNothingFocused)
+TEST_F(FocusOrderTest, EnterFirstShowsTheFocusThenTapsAndSpaceIsTheAppsKeyWithNothingFocused)
 {
+    EXPECT_EQ(press(FocusKey::Activate), std::nullopt) << "nothing to focus";
     button("a", 10, 10);
-    EXPECT_EQ(press(FocusKey::Activate), std::nullopt);
+    EXPECT_EQ(press(FocusKey::Press), std::nullopt);
+    EXPECT_EQ(focusedName(), "<none>");
+    EXPECT_EQ(press(FocusKey::Activate), true);
+    EXPECT_EQ(focusedName(), "a");
     EXPECT_TRUE(taps_.empty());
-    press(FocusKey::Next);
     EXPECT_EQ(press(FocusKey::Activate), true);
     EXPECT_EQ(press(FocusKey::Activate, true), false) << "a held key taps once";
-    EXPECT_EQ(taps_, std::vector<std::string>{"a"});
+    EXPECT_EQ(press(FocusKey::Press), true);
+    EXPECT_EQ(taps_, (std::vector<std::string>{"a", "a"}));
     EXPECT_EQ(press(FocusKey::None), std::nullopt);
 }
 
-TEST_F(FocusOrderTest, TheFocusIsDroppedWhenItsControlGoesOrTheScreenChanges)
+TEST_F(FocusOrderTest, TheFocusStartsOnTheMainActionAndExitIsReadLast)
+{
+    auto mark = [](const std::shared_ptr<DisplayObject>& b, auto field) {
+        auto look = std::make_shared<Look>();
+        (*look).*field = true;
+        b->look = look;
+    };
+    mark(button("exit", 370, 10), &Look::focusLast);
+    button("tile", 10, 100);
+    mark(button("start", 10, 600), &Look::mainAction);
+    button("glossary", 10, 700);
+    EXPECT_EQ(names(), (std::vector<std::string>{"tile", "start", "glossary", "exit"}));
+    EXPECT_EQ(startingFocus(*root_)->name, "start");
+    press(FocusKey::Next);
+    EXPECT_EQ(focusedName(), "start") << "the first Tab";
+    press(FocusKey::Next);
+    press(FocusKey::Next);
+    EXPECT_EQ(focusedName(), "exit");
+    // A new screen, once the keyboard is in use, starts on its main action too.
+    root_->addChild(std::make_shared<DisplayObject>(NodeType::Text, "newScreensTitle"));
+    EXPECT_EQ(focusedName(), "start");
+    // Pointing ends keyboard use: the next screen starts with no focus.
+    focus_.clear();
+    root_->addChild(std::make_shared<DisplayObject>(NodeType::Text, "anotherTitle"));
+    EXPECT_EQ(focusedName(), "<none>");
+}
+
+TEST_F(FocusOrderTest, EscapeTapsWhatClosesTheTopmostBoxAndIsBackWithNone)
+{
+    button("home", 16, 16);
+    EXPECT_EQ(boxCloser(*root_), nullptr);
+    EXPECT_EQ(press(FocusKey::CloseBox), std::nullopt) << "Back, as before";
+    auto box = [this](const std::string& name) {
+        auto clip = add(*root_, NodeType::Clip, name, 0, 0, 480, 800);
+        auto closer = add(*clip, NodeType::Button, name + "Close", 0, 0, 480, 800);
+        auto look = std::make_shared<Look>();
+        look->closesBox = true;
+        closer->look = look;
+        return clip;
+    };
+    auto below = box("below");
+    auto above = box("above");
+    EXPECT_EQ(press(FocusKey::CloseBox), true);
+    EXPECT_EQ(press(FocusKey::CloseBox, true), false) << "a held key closes one box";
+    above->visible = false;
+    EXPECT_EQ(boxCloser(*root_)->name, "belowClose");
+    below->visible = false;
+    EXPECT_EQ(boxCloser(*root_), nullptr);
+    EXPECT_EQ(taps_, std::vector<std::string>{"aboveClose"});
+}
+
+TEST_F(FocusOrderTest, ArrowsMoveBesideAndGoRoundAmongAnswers)
+{
+    auto answer = [this](const std::string& name, double x, double y) {
+        auto b = add(*root_, NodeType::Button, name, x, y, 200, 200);
+        auto look = std::make_shared<Look>();
+        look->mainAction = true;
+        b->look = look;
+        return b;
+    };
+    button("home", 16, 16);
+    answer("a1", 30, 172);
+    answer("a2", 250, 172);
+    answer("a3", 30, 392);
+    answer("a4", 250, 392);
+    button("skip", 356, 652);
+    auto from = [this](const std::string& name, double dx, double dy) {
+        DisplayObject* at = nullptr;
+        root_->forEach([&](DisplayObject& n) {
+            if (n.name == name) {
+                at = &n;
+            }
+        });
+        DisplayObject* to = focusBeside(*root_, *at, dx, dy);
+        return to != nullptr ? to->name : "<stays>";
+    };
+    EXPECT_EQ(from("a1", 1, 0), "a2");
+    EXPECT_EQ(from("a1", 0, 1), "a3");
+    EXPECT_EQ(from("a1", 0, -1), "a3") << "round the column";
+    EXPECT_EQ(from("a1", -1, 0), "a2") << "round the row";
+    EXPECT_EQ(from("a4", 0, 1), "a2");
+    EXPECT_EQ(from("home", 0, 1), "a1");
+    EXPECT_EQ(from("home", 0, -1), "<stays>") << "only answers go round";
+    EXPECT_EQ(from("skip", 0, -1), "a4");
+
+    EXPECT_EQ(press(FocusKey::Down), true);
+    EXPECT_EQ(focusedName(), "a1") << "the first arrow shows where the focus starts";
+    press(FocusKey::Down);
+    press(FocusKey::SwipeToNext); // no swipe handler here: the focus moves right
+    EXPECT_EQ(focusedName(), "a4");
+}
+
+TEST_F(FocusOrderTest, TheFocusMovesOnWhenItsControlGoesOrTheScreenChanges)
 {
     struct Case {
         const char* what;
         std::function<void(DisplayObject& root, const std::shared_ptr<DisplayObject>& b)> change;
+        const char* then; // where the focus is now, once the keyboard is in use
     };
     const std::vector<Case> cases{
-        {"hidden", [](DisplayObject&, const auto& b) { b->visible = false; }},
-        {"faded out", [](DisplayObject&, const auto& b) { b->alpha = 0; }},
-        {"moved off the stage", [](DisplayObject&, const auto& b) { b->x = 900; }},
+        {"hidden", [](DisplayObject&, const auto& b) { b->visible = false; }, "stays"},
+        {"faded out", [](DisplayObject&, const auto& b) { b->alpha = 0; }, "stays"},
+        {"moved off the stage", [](DisplayObject&, const auto& b) { b->x = 900; }, "stays"},
         {"taken off the stage",
-         [](DisplayObject&, const auto& b) { b->parent()->removeChild(b.get()); }},
+         [](DisplayObject&, const auto& b) { b->parent()->removeChild(b.get()); }, "stays"},
         {"covered by an overlay",
          [](DisplayObject& r, const auto&) {
              auto cover = std::make_shared<DisplayObject>(NodeType::Button, "cover");
              cover->width = 480;
              cover->height = 800;
+             cover->click.add("count", [](MouseEvent&) {});
              r.children().front()->addChild(cover);
-         }},
+         },
+         "cover"},
         {"another screen",
          [](DisplayObject& r, const auto&) {
              r.addChild(std::make_shared<DisplayObject>(NodeType::Text, "newScreensTitle"));
-         }},
+         },
+         "b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         root_ = std::make_shared<DisplayObject>(NodeType::Clip, "");
+        focus_.clear();
         auto layer = add(*root_, NodeType::Clip, "layer", 0, 0, 0, 0);
         auto b = add(*layer, NodeType::Button, "b", 10, 10, 100, 60);
         add(*layer, NodeType::Button, "stays", 10, 300, 100, 60);
         press(FocusKey::Next);
+        press(FocusKey::Next);
+        ASSERT_EQ(focusedName(), "stays");
+        press(FocusKey::Previous);
         ASSERT_EQ(focusedName(), "b");
         c.change(*root_, b);
-        EXPECT_EQ(focusedName(), "<none>");
-        EXPECT_EQ(press(FocusKey::Activate), std::nullopt);
-        EXPECT_TRUE(taps_.empty());
+        EXPECT_EQ(focusedName(), c.then);
     }
 }
 
@@ -273,6 +382,13 @@ TEST_F(FocusOrderTest, TheRingStandsOffTheControlAndFollowsItsCorners)
     EXPECT_DOUBLE_EQ(ring.strokeWidth, 3);
     b->look.reset();
     EXPECT_GT(focusRingShape(*b).radius, 0) << "square controls still get a rounded ring";
+    // An overlay's layer covers the whole stage: its ring keeps inside, where it shows.
+    const FocusRingShape whole =
+        focusRingShape(*add(*root_, NodeType::Button, "layer", 0, 0, kStageWidth, kStageHeight));
+    EXPECT_GE(whole.x, 0);
+    EXPECT_GE(whole.y, 0);
+    EXPECT_LE(whole.x + whole.width, kStageWidth);
+    EXPECT_LE(whole.y + whole.height, kStageHeight);
 }
 
 // The window's input path: key events through the input mapper.
@@ -357,42 +473,94 @@ protected:
         session().scheduler.runPosted();
     }
 
-    // Tabs to the control at path, as a learner would, and presses Enter on it.
-    void press(const std::string& path)
+    struct Stroke {
+        SDL_Keycode sym;
+        Uint16 mod;
+    };
+
+    // The fewest keys (Tab, Shift+Tab, the arrows) that take the focus to target, as a
+    // learner who knows the screen would press them.
+    std::vector<Stroke> routeTo(DisplayObject* target)
     {
-        DisplayObject* target = at(path);
-        ASSERT_NE(target, nullptr) << path << " is not on frame " << frame();
-        const std::size_t stops = focusOrder(session().root()).size();
-        for (std::size_t i = 0; i <= stops && mapper().focused() != target; ++i) {
-            stroke(SDLK_TAB);
+        DisplayObject& root = session().root();
+        const auto order = focusOrder(root);
+        const bool arrowsSwipe =
+            session().gestures.gestureMode() && !session().gestures.swipe.empty();
+        std::map<DisplayObject*, std::vector<Stroke>> routes{{mapper().focused(), {}}};
+        std::vector<DisplayObject*> queue{mapper().focused()};
+        for (std::size_t i = 0; i < queue.size() && routes.count(target) == 0; ++i) {
+            DisplayObject* from = queue[i];
+            const auto at = std::find(order.begin(), order.end(), from);
+            if (at == order.end()) {
+                continue;
+            }
+            const std::size_t n = order.size();
+            const auto index = static_cast<std::size_t>(at - order.begin());
+            std::vector<std::pair<Stroke, DisplayObject*>> steps{
+                {{SDLK_TAB, 0}, order[(index + 1) % n]},
+                {{SDLK_TAB, KMOD_LSHIFT}, order[(index + n - 1) % n]},
+                {{SDLK_DOWN, 0}, focusBeside(root, *from, 0, 1)},
+                {{SDLK_UP, 0}, focusBeside(root, *from, 0, -1)}};
+            if (!arrowsSwipe) {
+                steps.push_back({{SDLK_RIGHT, 0}, focusBeside(root, *from, 1, 0)});
+                steps.push_back({{SDLK_LEFT, 0}, focusBeside(root, *from, -1, 0)});
+            }
+            for (const auto& [key, to] : steps) {
+                if (to != nullptr && routes.count(to) == 0) {
+                    routes[to] = routes[from];
+                    routes[to].push_back(key);
+                    queue.push_back(to);
+                }
+            }
         }
-        ASSERT_EQ(mapper().focused(), target)
-            << path << " cannot be reached with Tab on frame " << frame();
-        const int before = frame();
-        stroke(SDLK_RETURN);
-        if (frame() != before) {
-            EXPECT_EQ(mapper().focused(), nullptr)
-                << "focus kept from frame " << before << " on frame " << frame();
-        }
+        return routes.count(target) != 0 ? routes[target] : std::vector<Stroke>{};
     }
 
-    void dismissOverlays()
+    // Moves the focus to the control at path by the fewest keys and presses Enter on it;
+    // returns how many keys that took, Enter included.
+    int press(const std::string& path)
     {
+        DisplayObject* target = at(path);
+        if (target == nullptr) {
+            ADD_FAILURE() << path << " is not on frame " << frame();
+            return 0;
+        }
+        int keys = 0;
+        if (mapper().focused() == nullptr) {
+            stroke(SDLK_TAB); // the first Tab shows where the screen starts
+            ++keys;
+        }
+        for (const auto& key : routeTo(target)) {
+            stroke(key.sym, key.mod);
+            ++keys;
+        }
+        if (mapper().focused() != target) {
+            ADD_FAILURE() << path << " cannot be reached from the keyboard on frame " << frame();
+            return keys;
+        }
+        stroke(SDLK_RETURN);
+        return keys + 1;
+    }
+
+    // Closes the overlay showing, if any; returns the keys that took.
+    int dismissOverlays()
+    {
+        int keys = 0;
         for (int n = 1; n <= 4; ++n) {
             const std::string overlay = "infoMessage" + std::to_string(n);
             if (auto* o = at(overlay); o != nullptr && o->visibleOnStage()) {
-                press(overlay + ".msgBackLayer");
+                keys += press(overlay + ".msgBackLayer");
             }
         }
+        return keys;
     }
 
-    // Waits out a right answer's pause, checking that the next screen comes without focus.
+    // Waits out a right answer's pause.
     void waitForNextScreen()
     {
         const int before = frame();
         wait(1000);
         ASSERT_NE(frame(), before);
-        EXPECT_EQ(mapper().focused(), nullptr) << "focus kept on frame " << frame();
     }
 
     InputMapper& mapper() { return *mapper_; }
@@ -401,39 +569,62 @@ private:
     std::unique_ptr<InputMapper> mapper_;
 };
 
-TEST_F(KeyboardCourse, LessonOneFromStartToResultsWithTabAndEnter)
+// A whole lesson from the keyboard, its keys counted: once the keyboard is in use, every
+// screen starts on its main action, so Next is one Enter, a box closes with one key and any
+// answer is at most two moves and Enter away.
+TEST_F(KeyboardCourse, LessonOneFromStartToResultsCountsItsKeys)
 {
     wait(3000); // the splash fades
-    press("startButton");
+    EXPECT_EQ(press("startButton"), 2) << "the first Tab lands on Start";
     ASSERT_EQ(frame(), listenFrame(1, 1));
     ASSERT_TRUE(at("infoMessage1")->visibleOnStage());
     for (auto* c : focusOrder(session().root())) {
         EXPECT_EQ(c->path().rfind("infoMessage1.", 0), 0u) << c->path() << " under the overlay";
     }
-    dismissOverlays();
+    EXPECT_EQ(mapper().focused(), at("infoMessage1.msgBackLayer")) << "the box's own close";
+    EXPECT_EQ(dismissOverlays(), 1);
     for (int k = 1; k <= 3; ++k) {
-        press("nextButton");
+        EXPECT_EQ(press("nextButton"), 1) << "listen screen " << k;
     }
-    press("nextToButton");
+    EXPECT_EQ(press("nextToButton"), 1);
+    int most = 0;
     for (int pass = 0; pass < 2; ++pass) {
         for (int q = 1; q <= 4; ++q) {
             ASSERT_EQ(frame(), questionFrame(1, q));
-            dismissOverlays();
-            press("answer1Button");
+            if (q == 1) {
+                EXPECT_EQ(dismissOverlays(), 1) << "pass " << pass;
+            }
+            // Every answer, not only the right one, is within reach.
+            for (int k = 1; k <= 4; ++k) {
+                const auto route = routeTo(at("answer" + std::to_string(k) + "Button"));
+                most = std::max(most, static_cast<int>(route.size()) + 1);
+            }
+            const int keys = press("answer1Button");
+            EXPECT_LE(keys, 3) << "question " << q << " of pass " << pass;
+            most = std::max(most, keys);
             waitForNextScreen();
         }
     }
     for (int i = 1; i <= 4; ++i) {
         ASSERT_EQ(frame(), readingFrame(1, i));
-        dismissOverlays();
+        if (i == 1) {
+            EXPECT_EQ(dismissOverlays(), 1);
+        }
+        for (int k = 1; k <= 4; ++k) {
+            const auto route = routeTo(at("readButton" + std::to_string(k)));
+            most = std::max(most, static_cast<int>(route.size()) + 1);
+        }
         for (int k = 1; k <= 4; ++k) {
             if (kReadingAnswerKey[static_cast<std::size_t>(k - 1)] ==
                 course().screens().readingQuiz.picture()) {
-                press("readButton" + std::to_string(k));
+                const int keys = press("readButton" + std::to_string(k));
+                most = std::max(most, keys);
+                break;
             }
         }
         waitForNextScreen();
     }
+    EXPECT_LE(most, 3) << "keys for the farthest answer";
     ASSERT_EQ(frame(), resultsFrame(1));
     EXPECT_EQ(at("correctCounterText")->text, "12");
     EXPECT_EQ(file("dataqvt-001-l1.txt"), "12|0|0");

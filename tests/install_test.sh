@@ -97,6 +97,27 @@ check_prefix() {
 }
 
 check_prefix "$prefix"
+
+# Fonts only through fontconfig, as on a system that keeps them elsewhere than Debian:
+# Fedora's folder, and no data folder of Debian's layout to find them in.
+fedora=$scratch/fedora/usr/share/fonts/dejavu-sans-fonts
+mkdir -p "$fedora" "$scratch/fedora/empty" "$scratch/fedora/cache"
+cp "$(dirname "$0")/../content/fonts/DejaVuSans.ttf" "$(dirname "$0")/../content/fonts/DejaVuSans-Bold.ttf" "$fedora/"
+cat >"$scratch/fedora/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<fontconfig>
+  <dir>$scratch/fedora/usr/share/fonts</dir>
+  <cachedir>$scratch/fedora/cache</cachedir>
+</fontconfig>
+CONF
+[ ! -e "$prefix/share/spanish-unit1/fonts" ] || fail "the install ships fonts of its own"
+fedora_env=(env XDG_DATA_DIRS="$scratch/fedora/empty" FONTCONFIG_FILE="$scratch/fedora/fonts.conf")
+printf 'quit\n' | "${fedora_env[@]}" "$prefix/bin/spanish-unit1" --drive --verbose \
+  --data-dir "$scratch/data" >/dev/null 2>"$scratch/err" || fail "no start with Fedora's fonts: $(cat "$scratch/err")"
+grep -qF "fonts: $fedora/DejaVuSans.ttf, $fedora/DejaVuSans-Bold.ttf" "$scratch/err" ||
+  fail "the fonts are not fontconfig's: $(grep fonts: "$scratch/err")"
+expect_status 0 "${fedora_env[@]}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  "$prefix/bin/spanish-unit1" --data-dir "$scratch/data" --exit-after-first-frame
 # A prefix moved elsewhere still finds its content.
 mv "$prefix" "$scratch/moved"
 check_prefix "$scratch/moved"

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,6 +26,20 @@ namespace fs = std::filesystem;
 
 // The exit status of a start without its content, as the program's help text promises.
 constexpr int kNoContentExitCode = 2;
+
+// A font configuration (fontconfig's file) whose only fonts are those in `fontDirs`, with
+// its cache in a folder of its own.
+fs::path writeFontConfig(const fs::path& at, const std::vector<fs::path>& fontDirs)
+{
+    fs::create_directories(at);
+    std::ofstream conf(at / "fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+    for (const auto& dir : fontDirs) {
+        conf << "  <dir>" << dir.string() << "</dir>\n";
+    }
+    conf << "  <cachedir>" << (at / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    return at / "fonts.conf";
+}
 
 // A content folder made of links to the real one, in which single files can be taken
 // away or swapped for something else.
@@ -114,7 +130,9 @@ void expectStopsNaming(const ContentMirror& content, const fs::path& file, Proce
         options.uid = base.uid;
         options.gid = base.gid;
         // No system fonts to stand in for a font the content folder has lost.
-        options.setEnv.emplace_back("XDG_DATA_DIRS", (data.path() / "no-system-fonts").string());
+        const TempDir fontconfig;
+        options.setEnv.emplace_back("FONTCONFIG_FILE",
+                                    writeFontConfig(fontconfig.path(), {}).string());
         const ProcessResult run = runApp(options, mode.input);
         EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
         EXPECT_TRUE(run.lines.empty()) << "nothing may reach standard output";
@@ -307,24 +325,30 @@ TEST(StartUpFailure, InstalledContentThatCannotBeReadStopsTheStart)
 
 TEST(StartUpFailure, AFontTheContentLeavesOutIsTakenFromTheSystem)
 {
-    // An installed copy ships no fonts: the system's DejaVu serves, wherever the system
-    // keeps its data.
+    // An installed copy ships no fonts: the system's DejaVu serves, wherever the system's
+    // font configuration keeps it (here Fedora's folder, with no data folder of the usual
+    // layout to find it in).
     ContentMirror content;
     content.remove("fonts/DejaVuSans.ttf");
     content.remove("fonts/DejaVuSans-Bold.ttf");
     TempDir system;
-    fs::create_directories(system.path() / "share" / "fonts" / "truetype" / "dejavu");
+    const fs::path fedora = system.path() / "usr/share/fonts/dejavu-sans-fonts";
+    fs::create_directories(fedora);
+    fs::create_directories(system.path() / "empty");
     for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
-        fs::copy_file(fs::path(SU_SOURCE_CONTENT_DIR) / "fonts" / font,
-                      system.path() / "share" / "fonts" / "truetype" / "dejavu" / font);
+        fs::copy_file(fs::path(SU_SOURCE_CONTENT_DIR) / "fonts" / font, fedora / font);
     }
     TempDir data;
     ProcessOptions options = withContent(content, data.path(), {"--drive", "--verbose"});
-    options.setEnv.emplace_back("XDG_DATA_DIRS",
-                                "relative/ignored:" + (system.path() / "share").string());
+    options.setEnv.emplace_back("XDG_DATA_DIRS", (system.path() / "empty").string());
+    options.setEnv.emplace_back(
+        "FONTCONFIG_FILE",
+        writeFontConfig(system.path() / "fontconfig", {system.path() / "usr/share/fonts"})
+            .string());
     const ProcessResult run = runApp(options, "quit\n");
     EXPECT_EQ(run.exitCode(), 0) << run.err;
-    EXPECT_NE(run.err.find("fonts: " + (system.path() / "share/fonts/truetype/dejavu").string()),
+    EXPECT_NE(run.err.find("fonts: " + (fedora / "DejaVuSans.ttf").string() + ", " +
+                           (fedora / "DejaVuSans-Bold.ttf").string()),
               std::string::npos)
         << run.err;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "course_fixture.h"
 #include "lesson/listen_and_read.h"
 #include "lesson/picture_quiz.h"
+#include "screens/main_menu_screen.h"
 #include "shell/course_timeline.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
@@ -192,9 +194,10 @@ void pushQuit()
     SDL_PushEvent(&e);
 }
 
-TEST(RealWindowClock, TimersRunFromTheTapAfterAnIdlePause)
+// Opens the window on lesson 1's course, its instructions read before, and lets the learner
+// work it from a thread of its own until done; the window then closes.
+void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
 {
-    Observed seen;
     TempDir data;
     // The instructions have been read before: no overlay stands over the controls.
     for (int i = 1; i <= 4; ++i) {
@@ -215,7 +218,10 @@ TEST(RealWindowClock, TimersRunFromTheTapAfterAnIdlePause)
     Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
     CourseTimeline course(platform, courseContent());
     course.start();
-    scheduler.runUntil(scheduler.now());
+    // The splash stands and fades on the virtual clock before the window opens: what is
+    // timed here starts with the learner's taps.
+    scheduler.runUntil(scheduler.now() +
+                       static_cast<TimeUs>(kSplashMs + kSplashFadeSeconds * 1000 + 100) * 1000);
 
     WindowHooks hooks{scheduler,
                       keys,
@@ -235,25 +241,72 @@ TEST(RealWindowClock, TimersRunFromTheTapAfterAnIdlePause)
                       {},
                       {}};
 
-    std::optional<double> phraseDelay;
-    std::optional<double> firstRepeat;
-    bool lockedRepeatPlayed = false;
-    std::optional<double> repeatAfterLock;
-    std::optional<double> answerWait;
     std::atomic<bool> done{false};
     std::thread learnerThread([&] {
         Learner learner(seen);
-        if (!learner.waitFor([&] { return seen.presented && seen.windowId != 0; }, 10s)) {
+        if (learner.waitFor([&] { return seen.presented && seen.windowId != 0; }, 10s)) {
+            learn(learner);
+        } else {
             ADD_FAILURE() << "the window never showed its first frame";
-            pushQuit();
-            return;
         }
+        done = true;
+        pushQuit();
+    });
+    // However the learner fares, the window closes in the end.
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !done; ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+        if (!done) {
+            ADD_FAILURE() << "the learner did not finish within 30 s";
+            pushQuit();
+        }
+    });
+    EXPECT_EQ(runWindow(hooks), 0);
+    learnerThread.join();
+    done = true;
+    watchdog.join();
+}
+
+bool within(std::optional<double> measured, double wanted)
+{
+    return measured && *measured >= wanted - kEarlinessMs && *measured <= wanted + kLatenessMs;
+}
+
+// Starts lesson 1 without an idle pause and waits for its first phrase.
+void startLesson(Observed& seen, Learner& learner)
+{
+    learner.tapAfterRest("startButton", 100ms);
+    EXPECT_TRUE(learner.waitFor([&] { return !seen.plays.empty(); })) << "no phrase after Start";
+}
+
+// Each of the app's timers, started by a tap that ends an idle pause of the window's loop,
+// runs from the tap: the loop's clock is read when the tap arrives, not when it last woke.
+// The three run as tests of their own, so that they can run side by side.
+
+TEST(RealWindowClock, ThePhraseFollowsStartAfterAnIdlePause)
+{
+    Observed seen;
+    std::optional<double> phraseDelay;
+    runWithLearner(seen, [&](Learner& learner) {
         // The phrase of the first listen screen, 800 ms after Start.
         const auto start = learner.tapAfterRest("startButton", kIdlePause);
         if (learner.waitFor([&] { return !seen.plays.empty(); })) {
             std::lock_guard lock(seen.mutex);
             phraseDelay = msBetween(start, seen.plays.front().second);
         }
+    });
+    EXPECT_TRUE(within(phraseDelay, 800)) << "phrase after " << phraseDelay.value_or(-1) << " ms";
+}
+
+TEST(RealWindowClock, TheRepeatLockRunsFromItsTapAfterAnIdlePause)
+{
+    Observed seen;
+    std::optional<double> firstRepeat;
+    bool lockedRepeatPlayed = false;
+    std::optional<double> repeatAfterLock;
+    runWithLearner(seen, [&](Learner& learner) {
+        startLesson(seen, learner);
         // The repeat control: plays at once, then rests for 1600 ms from that tap.
         std::this_thread::sleep_for(500ms);
         std::size_t before = learner.playCount();
@@ -273,6 +326,19 @@ TEST(RealWindowClock, TimersRunFromTheTapAfterAnIdlePause)
             std::lock_guard lock(seen.mutex);
             repeatAfterLock = msBetween(again, seen.plays.back().second);
         }
+    });
+    EXPECT_TRUE(within(firstRepeat, 0)) << "repeat after " << firstRepeat.value_or(-1) << " ms";
+    EXPECT_FALSE(lockedRepeatPlayed) << "a tap 800 ms after a repeat played again";
+    EXPECT_TRUE(within(repeatAfterLock, 0))
+        << "repeat after the lock: " << repeatAfterLock.value_or(-1) << " ms";
+}
+
+TEST(RealWindowClock, TheNextQuestionFollowsARightAnswerAfterAnIdlePause)
+{
+    Observed seen;
+    std::optional<double> answerWait;
+    runWithLearner(seen, [&](Learner& learner) {
+        startLesson(seen, learner);
         // On to the first question, and the wait after its right answer.
         for (const char* path : {"nextButton", "nextButton", "nextButton", "nextToButton"}) {
             learner.tapAfterRest(path, 100ms);
@@ -284,32 +350,7 @@ TEST(RealWindowClock, TimersRunFromTheTapAfterAnIdlePause)
             std::lock_guard lock(seen.mutex);
             answerWait = msBetween(answer, seen.frames.back().second);
         }
-        done = true;
-        pushQuit();
     });
-    // However the learner fares, the window closes in the end.
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !done; ++i) {
-            std::this_thread::sleep_for(100ms);
-        }
-        if (!done) {
-            ADD_FAILURE() << "the learner did not finish within 30 s";
-            pushQuit();
-        }
-    });
-    EXPECT_EQ(runWindow(hooks), 0);
-    learnerThread.join();
-    done = true;
-    watchdog.join();
-
-    const auto within = [](std::optional<double> measured, double wanted) {
-        return measured && *measured >= wanted - kEarlinessMs && *measured <= wanted + kLatenessMs;
-    };
-    EXPECT_TRUE(within(phraseDelay, 800)) << "phrase after " << phraseDelay.value_or(-1) << " ms";
-    EXPECT_TRUE(within(firstRepeat, 0)) << "repeat after " << firstRepeat.value_or(-1) << " ms";
-    EXPECT_FALSE(lockedRepeatPlayed) << "a tap 800 ms after a repeat played again";
-    EXPECT_TRUE(within(repeatAfterLock, 0))
-        << "repeat after the lock: " << repeatAfterLock.value_or(-1) << " ms";
     EXPECT_TRUE(within(answerWait, kAnswerWaitMs))
         << "next question after " << answerWait.value_or(-1) << " ms";
 }

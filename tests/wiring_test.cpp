@@ -4,7 +4,11 @@
 
 #include "course_fixture.h"
 
+#include <map>
+#include <string>
+
 #include "content/catalogue.h"
+#include "course/frames.h"
 
 namespace su::test {
 namespace {
@@ -35,7 +39,45 @@ TEST_F(Wiring, EveryScriptedFrameFindsEveryControlItWires)
         wait(2000);
         EXPECT_EQ(misses(), "") << "after entering frame " << f;
     }
-    EXPECT_EQ(scripted, 72);
+    // Every frame the screen table places a screen on, and no other.
+    EXPECT_EQ(scripted, static_cast<int>(course().placedScreens().size()));
+    EXPECT_GT(scripted, 0);
+}
+
+// The frame map that every recorded drive transcript replays against.
+TEST_F(Wiring, TheScreenTableKeepsTheUnitsFrameMap)
+{
+    std::map<int, std::string> placed;
+    for (const auto& p : course().placedScreens()) {
+        placed[p.place.frame] = p.name;
+    }
+    std::map<int, std::string> expected = {
+        {1, "launch"},
+        {kMainMenuFrame, "main menu"},
+        {kResetFrame, "reset"},
+        {kCreditsFrame, "credits"},
+        {kPromoFrame, "promotion"},
+        {kGalleryFrame, "glossary"},
+        {kOnePageGlossaryFrame, "one-page glossary"},
+    };
+    for (int n = 1; n <= kLessonCount; ++n) {
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            expected[listenFrame(n, k)] = "listen";
+            expected[questionFrame(n, k)] = "picture quiz";
+            expected[readingFrame(n, k)] = "reading quiz";
+        }
+        expected[resultsFrame(n)] = "results";
+    }
+    EXPECT_EQ(placed, expected);
+    EXPECT_EQ(course().placedScreens().size(), 72u);
+    EXPECT_EQ(course().timeline().totalFrames(), 405);
+    EXPECT_EQ(listenFrame(5, 1), 325);
+    EXPECT_EQ(resultsFrame(5), 395);
+    const std::map<std::string, int> labels = {
+        {"L1", 5},      {"L2", 85},     {"L3", 165},       {"L4", 245},       {"L5", 325},
+        {"reset", 401}, {"about", 402}, {"promoMsg", 403}, {"glossary", 404},
+    };
+    EXPECT_EQ(course().timeline().labels(), labels);
 }
 
 TEST_F(Wiring, PlayingEveryLessonAndScreenFindsEveryControl)

@@ -32,7 +32,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-CXX=clang++-14 cmake -S . -B build-fuzz -DSU_FUZZ=ON -DSU_BUILD_TESTS=OFF -DSU_BUILD_BENCH=OFF >/dev/null
+CXX=clang++-14 cmake -S . -B build-fuzz -DSU_WERROR=ON -DSU_FUZZ=ON -DSU_BUILD_TESTS=OFF -DSU_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_store_file fuzz_score_text fuzz_drive
 
 # The targets run side by side; each finds its new inputs in a scratch directory, so the

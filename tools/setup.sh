@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config git
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth python3 desktop-file-utils appstream
   # The install test validates the metainfo strictly and checks the Debian package.
@@ -29,5 +29,6 @@ if ((${#missing[@]})); then
 fi
 
 build_dir=${SU_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G "Unix Makefiles" "$@" >/dev/null
+# The project's own builds treat warnings as errors; a packager's build does not.
+cmake -S . -B "$build_dir" -G "Unix Makefiles" -DSU_WERROR=ON "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"

@@ -1,100 +1,59 @@
-// bench-floor: the least an SDL2 program with this app's libraries can do before its first
-// frame. It starts video and audio, opens a 480 x 800 window and a renderer, opens one
-// font and draws one line, loads one PNG, opens the mixer and loads one WAV, presents one
-// frame, says when on standard error, and exits. The app's start-up is measured against it.
+// bench-floor: a bare SDL2 program, the least any window of this app's kind does before its
+// first frame. It starts SDL's video only, sets the app's hints, opens a window of the size
+// the app opens at, makes the renderer the app would choose, clears and presents one frame,
+// says when on standard error (and which renderer, chosen in how long), and exits. The
+// app's start-up and memory are measured against it.
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-#include <SDL2/SDL_mixer.h>
-#include <SDL2/SDL_ttf.h>
 
 #include <cstdio>
 
+#include "backends/sdl/display_setup.h"
 #include "process_clock.h"
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 800;
-constexpr int kFontSize = 24;
-
-SDL_Texture* textureOf(SDL_Renderer* renderer, SDL_Surface* surface)
-{
-    if (surface == nullptr) {
-        return nullptr;
-    }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_FreeSurface(surface);
-    return texture;
-}
-
-void copyAt(SDL_Renderer* renderer, SDL_Texture* texture, int x, int y)
-{
-    int w = 0;
-    int h = 0;
-    if (texture != nullptr && SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) == 0) {
-        const SDL_Rect dst{x, y, w, h};
-        SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    }
-}
+constexpr double kStageWidth = 480;
+constexpr double kStageHeight = 800;
 
 } // namespace
 
 int main(int, char**)
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+    su::setDisplayHints();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench-floor: %s\n", SDL_GetError());
         return 3;
     }
-    SDL_Window* window = SDL_CreateWindow("bench-floor", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
+    const SDL_Point size = su::startingWindowSize(kStageWidth, kStageHeight);
+    SDL_Window* window =
+        SDL_CreateWindow("bench-floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                         size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         std::fprintf(stderr, "bench-floor: %s\n", SDL_GetError());
         SDL_Quit();
         return 3;
     }
-    // The same choice of renderer as the app's window makes.
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    const Uint64 before = SDL_GetPerformanceCounter();
+    const bool software = su::openGlIsSoftware(window);
+    const double detectMs = static_cast<double>(SDL_GetPerformanceCounter() - before) * 1e3 /
+                            static_cast<double>(SDL_GetPerformanceFrequency());
+    SDL_Renderer* renderer = su::createRendererForMachine(window);
     if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        std::fprintf(stderr, "bench-floor: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 3;
     }
-
-    TTF_Init();
-    TTF_Font* font = TTF_OpenFont(SU_FLOOR_FONT, kFontSize);
-    SDL_Texture* line =
-        font != nullptr ? textureOf(renderer, TTF_RenderUTF8_Blended(font, "¡Hola!",
-                                                                     SDL_Color{255, 255, 255, 255}))
-                        : nullptr;
-    SDL_Texture* picture = textureOf(renderer, IMG_Load(SU_FLOOR_PICTURE));
-
-    // Like the app, the floor goes on silently when there is no audio device.
-    const bool audio = Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
-    Mix_Chunk* sound = audio ? Mix_LoadWAV(SU_FLOOR_SOUND) : nullptr;
-
-    if (line == nullptr || picture == nullptr || (audio && sound == nullptr)) {
-        std::fprintf(stderr, "bench-floor: an asset did not load: %s\n", SDL_GetError());
-    }
-
     SDL_SetRenderDrawColor(renderer, 0x1b, 0x23, 0x33, 255);
     SDL_RenderClear(renderer);
-    copyAt(renderer, line, 40, 40);
-    copyAt(renderer, picture, 40, 100);
     SDL_RenderPresent(renderer);
     su::reportFirstPresent("bench-floor");
 
-    if (sound != nullptr) {
-        Mix_FreeChunk(sound);
-    }
-    if (audio) {
-        Mix_CloseAudio();
-    }
-    SDL_DestroyTexture(picture);
-    SDL_DestroyTexture(line);
-    if (font != nullptr) {
-        TTF_CloseFont(font);
-    }
-    TTF_Quit();
-    IMG_Quit();
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(renderer, &info);
+    std::fprintf(stderr, "bench-floor: renderer %s; OpenGL here is %s, found in %.3f ms\n",
+                 info.name, software ? "software" : "on a graphics device", detectMs);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -290,35 +290,27 @@ Placement* findSpec(std::vector<Placement>& placements, const std::string& name)
     return nullptr;
 }
 
-// A font of the content folder, or the same file from the system's DejaVu package when
-// the folder leaves it out (a Debian install takes the fonts from fonts-dejavu-core
-// rather than ship copies of them).
-std::string findFont(const std::filesystem::path& dir, const std::string& relative)
+// A font of the content folder, or the system's font of the family the asset list names
+// when the folder leaves it out (an installed copy takes DejaVu Sans from the system rather
+// than ship copies of it).
+std::string findFont(const std::filesystem::path& dir, const json& family, bool bold,
+                     const SystemFontFinder& systemFonts)
 {
+    const auto relative = family.at(bold ? "bold" : "regular").get<std::string>();
     std::error_code ec;
     const auto own = dir / relative;
     if (std::filesystem::exists(own, ec)) {
         return own.string();
     }
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view dirs =
-        dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
-    std::string tried = own.string();
-    const auto file = std::filesystem::path(relative).filename();
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const std::filesystem::path base(dirs.substr(0, colon));
-        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-        if (base.is_relative()) {
-            continue;
+    const auto system = family.value("system", std::string());
+    if (systemFonts && !system.empty()) {
+        if (auto found = systemFonts(system, bold)) {
+            return *found;
         }
-        const auto system = base / "fonts" / "truetype" / "dejavu" / file;
-        if (std::filesystem::exists(system, ec)) {
-            return system.string();
-        }
-        tried += ", " + system.string();
+        throw std::runtime_error("font " + own.string() + " not found, and the system has no " +
+                                 system + (bold ? " Bold" : "") + " (install the DejaVu fonts)");
     }
-    throw std::runtime_error("font " + relative + " not found; looked in " + tried);
+    throw std::runtime_error("font " + own.string() + " not found");
 }
 
 // The credit links, and the names and photo captions that the credits screen fills in.
@@ -418,7 +410,8 @@ std::string storeLink(const std::string& publisher)
     return "market://search?q=pub:" + publisher;
 }
 
-std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error)
+std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error,
+                                               const SystemFontFinder& systemFonts)
 {
     CourseContent out;
     out.dir = dir;
@@ -430,8 +423,8 @@ std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
         current = dir / "assets.json";
         const json assets = readJsonFile(current);
         const auto& verdana = assets.at("fonts").at("Verdana");
-        out.fontRegular = findFont(dir, verdana.at("regular").get<std::string>());
-        out.fontBold = findFont(dir, verdana.at("bold").get<std::string>());
+        out.fontRegular = findFont(dir, verdana, false, systemFonts);
+        out.fontBold = findFont(dir, verdana, true, systemFonts);
 
         LayoutReader reader;
         current = dir / "layout" / "styles.json";

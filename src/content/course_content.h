@@ -51,9 +51,16 @@ inline std::string slowSound(const std::string& sound)
     return sound + "_slow";
 }
 
-// Loads and checks the content folder. On failure, `error` names the file at fault.
-std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir,
-                                               std::string& error);
+// Finds an installed font of the system by its family name and weight: the file's path,
+// or nothing when the system has no such font. A content folder without fonts of its own
+// (an installed copy) takes them from here.
+using SystemFontFinder =
+    std::function<std::optional<std::string>(const std::string& family, bool bold)>;
+
+// Loads and checks the content folder. On failure, `error` names the file at fault. A
+// font the folder leaves out is asked of `systemFonts`, when given.
+std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error,
+                                               const SystemFontFinder& systemFonts = {});
 
 // The store search address for a publisher.
 std::string storeLink(const std::string& publisher);

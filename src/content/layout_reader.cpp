@@ -187,9 +187,10 @@ json LayoutReader::lookDescription(const json& item) const
         }
         desc = it->second;
     }
-    for (const char* key : {"fill", "pressedFill", "stroke", "strokeWidth", "radius", "image",
-                            "imagePadding", "imageSide", "imageSize", "align", "valign",
-                            "textPadding", "lineSpacing", "captionFormat", "backdrop"}) {
+    for (const char* key :
+         {"fill", "pressedFill", "stroke", "strokeWidth", "radius", "image", "imagePadding",
+          "imageSide", "imageSize", "align", "valign", "textPadding", "lineSpacing",
+          "captionFormat", "backdrop", "closesBox", "mainAction", "focusLast"}) {
         if (item.contains(key)) {
             if (std::string(key) == "captionFormat" && desc.contains(key)) {
                 desc[key].update(item[key]);
@@ -233,6 +234,9 @@ std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
     look->textPadding = desc.value("textPadding", 8.0);
     look->lineSpacing = desc.value("lineSpacing", 1.2);
     look->backdrop = desc.value("backdrop", false);
+    look->closesBox = desc.value("closesBox", false);
+    look->mainAction = desc.value("mainAction", false);
+    look->focusLast = desc.value("focusLast", false);
 
     Paragraph defaults;
     if (desc.contains("captionFormat")) {

@@ -5,10 +5,11 @@
 
 #include "course/course_context.h"
 #include "course/navigation.h"
+#include "course/screen.h"
 
 namespace su {
 
-class SecondaryScreen {
+class SecondaryScreen : public Screen {
 protected:
     SecondaryScreen(CourseContext& context, Navigation& navigation)
         : context_(context), navigation_(navigation)

@@ -67,6 +67,13 @@ struct Look {
     // The backdrop of a sheet: it takes the taps that miss the sheet, so that nothing
     // behind it is reached, and keyboard focus keeps to the sheet's own controls.
     bool backdrop = false;
+    // For keyboard use on the desktop: the control that closes the box it belongs to (an
+    // overlay's layer, a sheet's backdrop or Done), which Escape taps; the screen's main
+    // action, where the focus starts once the keyboard is in use (the answers of a question
+    // are one group of them, which the arrows walk); a control read last in the Tab order.
+    bool closesBox = false;
+    bool mainAction = false;
+    bool focusLast = false;
 };
 
 class DisplayObject;

@@ -6,7 +6,7 @@
 
 namespace su {
 
-void CreditsScreen::entry()
+void CreditsScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownCredit");
     // The photos share one routine; each keeps its own handler name (creditPhoto1Click …).

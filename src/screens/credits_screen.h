@@ -9,14 +9,14 @@ namespace su {
 
 inline constexpr int kCreditPhotos = 14;
 
-class CreditsScreen : private SecondaryScreen {
+class CreditsScreen : public SecondaryScreen {
 public:
     CreditsScreen(CourseContext& context, Navigation& navigation)
         : SecondaryScreen(context, navigation)
     {
     }
 
-    void entry();
+    void enter(const ScreenPlace& at) override;
 
 private:
     void creditPhotoClick(int n);

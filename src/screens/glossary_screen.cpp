@@ -16,7 +16,7 @@ std::string entryPath(int entry)
 
 } // namespace
 
-void GlossaryScreen::entry()
+void GlossaryScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownGlossary");
     auto& gestures = context_.platform().gestures;

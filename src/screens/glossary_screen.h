@@ -15,7 +15,7 @@ inline constexpr int kGalleryPages = 9;
 inline constexpr double kGalleryStepPx = 48;  // per display frame
 inline constexpr int kGallerySlideSteps = 10; // 10 steps of 48 px: one page
 
-class GlossaryScreen : private SecondaryScreen {
+class GlossaryScreen : public SecondaryScreen {
 public:
     // The page shown and the running slide, under the names the drive protocol reports.
     struct Pages {
@@ -29,7 +29,7 @@ public:
     {
     }
 
-    void entry();
+    void enter(const ScreenPlace& at) override;
     [[nodiscard]] const Pages& pages() const { return pages_; }
 
 private:

@@ -6,8 +6,10 @@
 
 namespace su {
 
-void ListenScreen::entry(int lesson, int k)
+void ListenScreen::enter(const ScreenPlace& at)
 {
+    const int lesson = at.lesson;
+    const int k = at.step;
     const auto& phrase = context_.content().catalogue.phrase(lesson, k);
     showLessonStep(context_, LessonStage::Listen, k);
     static constexpr Control<ListenScreen> kMeaning[] = {

@@ -8,11 +8,12 @@
 #include "course/course_context.h"
 #include "course/navigation.h"
 #include "course/phrase_player.h"
+#include "course/screen.h"
 #include "screens/instruction_overlays.h"
 
 namespace su {
 
-class ListenScreen {
+class ListenScreen : public Screen {
 public:
     ListenScreen(CourseContext& context, Navigation& navigation, PhrasePlayer& phrase,
                  InstructionOverlays& overlays)
@@ -20,7 +21,7 @@ public:
     {
     }
 
-    void entry(int lesson, int k);
+    void enter(const ScreenPlace& at) override;
 
 private:
     void meaningButtonClick();

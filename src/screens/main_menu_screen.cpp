@@ -20,12 +20,7 @@ std::string tileButton(int n)
 
 } // namespace
 
-void MainMenuScreen::startEntry()
-{
-    splashFlag_ = 1;
-}
-
-void MainMenuScreen::entry()
+void MainMenuScreen::enter(const ScreenPlace& /*at*/)
 {
     showSplashAndOptions();
     static constexpr Control<MainMenuScreen> kGlossary[] = {

@@ -14,6 +14,7 @@
 #include "course/course_context.h"
 #include "course/lesson_progress.h"
 #include "course/phrase_player.h"
+#include "course/screen.h"
 
 namespace su {
 
@@ -22,7 +23,7 @@ inline constexpr double kSplashFadeSeconds = 1.0; // then fades out over this
 // Besides the Menu key's own code, the key with character code 95 toggles the sheet.
 inline constexpr int kOptionsKeyCode = 95;
 
-class MainMenuScreen {
+class MainMenuScreen : public Screen {
 public:
     // What the tiles show of each lesson's stored score.
     struct TileScores {
@@ -37,10 +38,11 @@ public:
     {
     }
 
-    void startEntry(); // frame 1
-    void entry();      // frame 2
+    void enter(const ScreenPlace& at) override;
     // The splash that has not begun to fade never will once the menu is left.
-    void leave();
+    void leave() override;
+    // Frame 1's doing: the splash is to show over the menu's first showing.
+    void markSplashToCome() { splashFlag_ = 1; }
 
     [[nodiscard]] double splashFlag() const { return splashFlag_; }
     [[nodiscard]] const TileScores& tiles() const { return tiles_; }
@@ -70,6 +72,16 @@ private:
     std::unique_ptr<Timer> timerSplash_;
     std::unique_ptr<AlphaTween> splashTween_;
     TileScores tiles_;
+};
+
+// Frame 1, before the main menu: it only marks that the splash is still to come.
+class LaunchFrame : public Screen {
+public:
+    explicit LaunchFrame(MainMenuScreen& menu) : menu_(menu) {}
+    void enter(const ScreenPlace& /*at*/) override { menu_.markSplashToCome(); }
+
+private:
+    MainMenuScreen& menu_;
 };
 
 } // namespace su

@@ -4,7 +4,7 @@
 
 namespace su {
 
-void OnePageGlossaryScreen::entry()
+void OnePageGlossaryScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("");
     static constexpr Control<OnePageGlossaryScreen> kControls[] = {

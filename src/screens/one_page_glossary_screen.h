@@ -7,14 +7,14 @@
 
 namespace su {
 
-class OnePageGlossaryScreen : private SecondaryScreen {
+class OnePageGlossaryScreen : public SecondaryScreen {
 public:
     OnePageGlossaryScreen(CourseContext& context, Navigation& navigation)
         : SecondaryScreen(context, navigation)
     {
     }
 
-    void entry();
+    void enter(const ScreenPlace& at) override;
 
 private:
     void hintButtonClick() {}

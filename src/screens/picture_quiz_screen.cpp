@@ -33,8 +33,10 @@ std::int32_t PictureQuizScreen::randomNumber(std::int32_t min, std::int32_t max)
     return static_cast<std::int32_t>(std::floor(u * (1.0 + max - min))) + min;
 }
 
-void PictureQuizScreen::entry(int lesson, int q)
+void PictureQuizScreen::enter(const ScreenPlace& at)
 {
+    const int lesson = at.lesson;
+    const int q = at.step;
     auto& run = context_.run();
     if (q == 1) {
         enterQuiz();

@@ -10,11 +10,12 @@
 #include "course/course_context.h"
 #include "course/lesson_progress.h"
 #include "course/phrase_player.h"
+#include "course/screen.h"
 #include "screens/instruction_overlays.h"
 
 namespace su {
 
-class PictureQuizScreen {
+class PictureQuizScreen : public Screen {
 public:
     PictureQuizScreen(CourseContext& context, LessonProgress& lesson, PhrasePlayer& phrase,
                       InstructionOverlays& overlays)
@@ -22,7 +23,7 @@ public:
     {
     }
 
-    void entry(int lesson, int q);
+    void enter(const ScreenPlace& at) override;
 
     // rand: the layout of the question showing, 1 to 4.
     [[nodiscard]] double layout() const { return layout_; }

@@ -4,7 +4,7 @@
 
 namespace su {
 
-void PromotionScreen::entry()
+void PromotionScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownPromo");
     static constexpr Control<PromotionScreen> kControls[] = {

@@ -7,14 +7,14 @@
 
 namespace su {
 
-class PromotionScreen : private SecondaryScreen {
+class PromotionScreen : public SecondaryScreen {
 public:
     PromotionScreen(CourseContext& context, Navigation& navigation)
         : SecondaryScreen(context, navigation)
     {
     }
 
-    void entry();
+    void enter(const ScreenPlace& at) override;
 
 private:
     void homeButtonClick();

@@ -16,8 +16,10 @@ constexpr int kStatements = 4;
 
 } // namespace
 
-void ReadingQuizScreen::entry(int lessonNumber, int i)
+void ReadingQuizScreen::enter(const ScreenPlace& at)
 {
+    const int lessonNumber = at.lesson;
+    const int i = at.step;
     auto& lesson = context_.run().lesson;
     lessonNumber_ = lessonNumber;
     showLessonStep(context_, LessonStage::Reading, i);

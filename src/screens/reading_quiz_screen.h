@@ -9,18 +9,19 @@
 
 #include "course/course_context.h"
 #include "course/lesson_progress.h"
+#include "course/screen.h"
 #include "screens/instruction_overlays.h"
 
 namespace su {
 
-class ReadingQuizScreen {
+class ReadingQuizScreen : public Screen {
 public:
     ReadingQuizScreen(CourseContext& context, LessonProgress& lesson, InstructionOverlays& overlays)
         : context_(context), lesson_(lesson), overlays_(overlays)
     {
     }
 
-    void entry(int lesson, int i);
+    void enter(const ScreenPlace& at) override;
 
     // shuffledImgArray: the pictures of screens 1 to 4.
     [[nodiscard]] const std::vector<std::int32_t>& order() const { return order_; }

@@ -5,7 +5,7 @@
 
 namespace su {
 
-void ResetScreen::entry()
+void ResetScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownReset");
     static constexpr Control<ResetScreen> kControls[] = {

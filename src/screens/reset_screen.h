@@ -7,14 +7,14 @@
 
 namespace su {
 
-class ResetScreen : private SecondaryScreen {
+class ResetScreen : public SecondaryScreen {
 public:
     ResetScreen(CourseContext& context, Navigation& navigation)
         : SecondaryScreen(context, navigation)
     {
     }
 
-    void entry();
+    void enter(const ScreenPlace& at) override;
 
 private:
     void yesResetButtonClick();

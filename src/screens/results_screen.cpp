@@ -34,8 +34,9 @@ std::shared_ptr<const Look> restyled(const Look& own, const Look& style)
 
 } // namespace
 
-void ResultsScreen::entry(int lesson)
+void ResultsScreen::enter(const ScreenPlace& at)
 {
+    const int lesson = at.lesson;
     showLessonSteps(context_, kLessonSteps);
     showCounts();
     shown_.correct = lesson_.storedInt("E1Right");

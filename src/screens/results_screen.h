@@ -13,11 +13,12 @@
 #include "course/course_context.h"
 #include "course/lesson_progress.h"
 #include "course/phrase_player.h"
+#include "course/screen.h"
 #include "screens/review_sheet.h"
 
 namespace su {
 
-class ResultsScreen {
+class ResultsScreen : public Screen {
 public:
     // What the screen showed and saved, under the names the drive protocol reports.
     struct Shown {
@@ -34,7 +35,7 @@ public:
     {
     }
 
-    void entry(int lesson);
+    void enter(const ScreenPlace& at) override;
     [[nodiscard]] const Shown& shown() const { return shown_; }
     [[nodiscard]] const ReviewSheet& review() const { return review_; }
 

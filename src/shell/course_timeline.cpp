@@ -1,5 +1,6 @@
 #include "shell/course_timeline.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "content/catalogue.h"
@@ -9,29 +10,11 @@ namespace su {
 CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     : platform_(platform), content_(content), timeline_(platform.scheduler, kTotalFrames),
       context_(platform, content, timeline_), lesson_(context_), phrase_(context_),
-      navigation_(context_, lesson_), screens_{
-                                          InstructionOverlays(context_, lesson_, phrase_),
-                                          MainMenuScreen(context_, lesson_, phrase_),
-                                          ListenScreen(context_, navigation_, phrase_,
-                                                       screens_.overlays),
-                                          PictureQuizScreen(context_, lesson_, phrase_,
-                                                            screens_.overlays),
-                                          ReadingQuizScreen(context_, lesson_, screens_.overlays),
-                                          ResultsScreen(context_, lesson_, phrase_),
-                                          ResetScreen(context_, navigation_),
-                                          CreditsScreen(context_, navigation_),
-                                          PromotionScreen(context_, navigation_),
-                                          GlossaryScreen(context_, navigation_),
-                                          OnePageGlossaryScreen(context_, navigation_),
-                                      }
+      navigation_(context_, lesson_), screens_(context_, lesson_, phrase_, navigation_)
 {
     for (int n = 1; n <= kLessonCount; ++n) {
         timeline_.addLabel(lessonLabel(n), baseFrame(n));
     }
-    timeline_.addLabel("reset", kResetFrame);
-    timeline_.addLabel("about", kCreditsFrame);
-    timeline_.addLabel("promoMsg", kPromoFrame);
-    timeline_.addLabel("glossary", kGalleryFrame);
 
     for (const auto& placement : content_.instances) {
         timeline_.addInstance(placement);
@@ -46,12 +29,9 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     timeline_.setInstanceCreatedHook([this](DisplayObject& o) { screens_.overlays.created(o); });
     timeline_.onFrameChanged = [this](int left, int) {
         context_.beginScreenVisit();
-        // The screen being left takes its leave step before the next one's entry.
-        if (left == kMainMenuFrame) {
-            screens_.mainMenu.leave();
-        }
+        leaveScreen(left);
     };
-    registerFrameScripts();
+    placeScreensOnFrames();
     registerFields();
 }
 
@@ -90,25 +70,39 @@ CourseTimeline::~CourseTimeline()
     platform_.gestures.swipe.clear();
 }
 
-void CourseTimeline::registerFrameScripts()
+void CourseTimeline::placeScreensOnFrames()
 {
-    auto& s = screens_;
-    timeline_.addFrameScript(1, [&s] { s.mainMenu.startEntry(); });
-    timeline_.addFrameScript(kMainMenuFrame, [&s] { s.mainMenu.entry(); });
-    for (int n = 1; n <= kLessonCount; ++n) {
-        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
-            timeline_.addFrameScript(listenFrame(n, k), [&s, n, k] { s.listen.entry(n, k); });
-            timeline_.addFrameScript(questionFrame(n, k),
-                                     [&s, n, k] { s.pictureQuiz.entry(n, k); });
-            timeline_.addFrameScript(readingFrame(n, k), [&s, n, k] { s.readingQuiz.entry(n, k); });
+    placed_ = placeScreens(screenTable(screens_), kLessonCount, kResetFrame);
+    screenOnFrame_.assign(static_cast<std::size_t>(kTotalFrames) + 1, nullptr);
+    for (const auto& p : placed_) {
+        const int frame = p.place.frame;
+        if (frame < 1 || frame > kTotalFrames) {
+            throw std::logic_error(std::string("the screen table places the ") + p.name +
+                                   " screen on frame " + std::to_string(frame) +
+                                   ", past the timeline's " + std::to_string(kTotalFrames));
         }
-        timeline_.addFrameScript(resultsFrame(n), [&s, n] { s.results.entry(n); });
+        if (timeline_.hasScript(frame)) {
+            throw std::logic_error(std::string("the screen table places the ") + p.name +
+                                   " screen on frame " + std::to_string(frame) +
+                                   ", which another screen has");
+        }
+        if (p.label != nullptr) {
+            timeline_.addLabel(p.label, frame);
+        }
+        timeline_.addFrameScript(frame,
+                                 [screen = p.screen, place = p.place] { screen->enter(place); });
+        screenOnFrame_[static_cast<std::size_t>(frame)] = p.screen;
     }
-    timeline_.addFrameScript(kResetFrame, [&s] { s.reset.entry(); });
-    timeline_.addFrameScript(kCreditsFrame, [&s] { s.credits.entry(); });
-    timeline_.addFrameScript(kPromoFrame, [&s] { s.promotion.entry(); });
-    timeline_.addFrameScript(kGalleryFrame, [&s] { s.glossary.entry(); });
-    timeline_.addFrameScript(kOnePageGlossaryFrame, [&s] { s.onePageGlossary.entry(); });
+}
+
+// The screen being left takes its leave step before the next one's entry.
+void CourseTimeline::leaveScreen(int frame)
+{
+    if (frame >= 1 && frame < static_cast<int>(screenOnFrame_.size())) {
+        if (Screen* screen = screenOnFrame_[static_cast<std::size_t>(frame)]) {
+            screen->leave();
+        }
+    }
 }
 
 // The names and the order are those that `state` has always reported.

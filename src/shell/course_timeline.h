@@ -2,8 +2,9 @@
 
 // CourseTimeline: the root of the course. It holds the screen timeline of frames 1 to 405
 // with the authored instances, the run's shared state, one object per screen (each in
-// screens/, named after it) whose entry is the frame script of its frames, and the
-// registry of the fields that the drive protocol reports.
+// screens/, named after it), entered on the frames where the screen table places it and
+// left as the playhead moves on, and the registry of the fields that the drive protocol
+// reports.
 
 #include <cstdint>
 #include <vector>
@@ -17,35 +18,13 @@
 #include "course/phrase_player.h"
 #include "platform/platform.h"
 #include "runtime/timeline.h"
-#include "screens/credits_screen.h"
-#include "screens/glossary_screen.h"
-#include "screens/instruction_overlays.h"
-#include "screens/listen_screen.h"
-#include "screens/main_menu_screen.h"
-#include "screens/one_page_glossary_screen.h"
-#include "screens/picture_quiz_screen.h"
-#include "screens/promotion_screen.h"
-#include "screens/reading_quiz_screen.h"
-#include "screens/reset_screen.h"
-#include "screens/results_screen.h"
+#include "shell/screen_table.h"
 
 namespace su {
 
 class CourseTimeline {
 public:
-    struct Screens {
-        InstructionOverlays overlays;
-        MainMenuScreen mainMenu;
-        ListenScreen listen;
-        PictureQuizScreen pictureQuiz;
-        ReadingQuizScreen readingQuiz;
-        ResultsScreen results;
-        ResetScreen reset;
-        CreditsScreen credits;
-        PromotionScreen promotion;
-        GlossaryScreen glossary;
-        OnePageGlossaryScreen onePageGlossary;
-    };
+    using Screens = CourseScreens;
 
     CourseTimeline(Platform& platform, const CourseContent& content);
     ~CourseTimeline();
@@ -71,6 +50,8 @@ public:
     [[nodiscard]] RunState& run() { return context_.run(); }
     [[nodiscard]] const RunState& run() const { return context_.run(); }
     [[nodiscard]] const Screens& screens() const { return screens_; }
+    // Every frame a screen stands on, as the screen table places them.
+    [[nodiscard]] const std::vector<PlacedScreen>& placedScreens() const { return placed_; }
     [[nodiscard]] const FieldRegistry& fields() const { return fields_; }
     // Every handler or change that the screens aimed at a path their frame does not hold.
     [[nodiscard]] const std::vector<WiringMiss>& wiringMisses() const
@@ -80,7 +61,8 @@ public:
     [[nodiscard]] std::uint64_t screenVisit() const { return context_.screenVisit(); }
 
 private:
-    void registerFrameScripts();
+    void placeScreensOnFrames();
+    void leaveScreen(int frame);
     void registerFields();
     void registerFonts();
 
@@ -92,6 +74,8 @@ private:
     PhrasePlayer phrase_;
     Navigation navigation_;
     Screens screens_;
+    std::vector<PlacedScreen> placed_;
+    std::vector<Screen*> screenOnFrame_; // by frame, null where no screen stands
     FieldRegistry fields_;
     bool fontsPending_ = false;
     // The screens reachable from frame aheadFrom_, nearest first.

@@ -24,8 +24,12 @@ for (const name of Object.keys({ ...pictures.icons, ...pictures.derivedIcons }))
 for (const [alias, target] of Object.entries(pictures.iconAliases ?? {})) icons[alias] = icons[target];
 
 // Text is set in the Verdana family; DejaVu Sans is shipped under that family name
-// because it may be redistributed and shares Verdana's wide, screen-friendly shapes.
-const fonts = { Verdana: { regular: "fonts/DejaVuSans.ttf", bold: "fonts/DejaVuSans-Bold.ttf" } };
+// because it may be redistributed and shares Verdana's wide, screen-friendly shapes. An
+// installed copy without the files asks the system's font configuration for the family
+// named as "system".
+const fonts = {
+  Verdana: { regular: "fonts/DejaVuSans.ttf", bold: "fonts/DejaVuSans-Bold.ttf", system: "DejaVu Sans" },
+};
 
 const manifest = { sounds, pictures: picturePaths, icons, fonts };
 writeFileSync(join(outDir, "assets.json"), `${JSON.stringify(manifest, null, 2)}\n`);

@@ -15,8 +15,10 @@ square close to the card's colour, which is what a learner sees as a picture tha
 almost vanishes.
 """
 
+import concurrent.futures
 import hashlib
 import json
+import os
 import subprocess
 import sys
 import tempfile
@@ -89,14 +91,19 @@ def lessons(content_dir, source_dir=None):
 def check(content_dir, source_dir=None):
     card = card_colour(source_dir or content_dir)
     problems = []
-    for number, _, pictures in lessons(content_dir, source_dir):
+    every = list(lessons(content_dir, source_dir))
+    # Each picture is drawn by a program of its own; they draw side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        distances = {path: pool.submit(contrast, path, card)
+                     for _, _, pictures in every for _, path in pictures}
+    for number, _, pictures in every:
         seen = {}
         for name, path in pictures:
             digest = hashlib.sha256(path.read_bytes()).hexdigest()
             if digest in seen:
                 problems.append(f"lesson {number}: {name} is the same picture as {seen[digest]}")
             seen[digest] = name
-            distance = contrast(path, card)
+            distance = distances[path].result()
             if distance < MIN_CONTRAST:
                 problems.append(f"lesson {number}: {name} differs from its card by only "
                                 f"{distance:.1f}, not {MIN_CONTRAST:g}")

@@ -17,6 +17,7 @@ the span from the first loud window to the last.
 
 import json
 import math
+import os
 import re
 import subprocess
 import sys
@@ -149,8 +150,8 @@ def measure_one(row):
 
 def measure(content_dir, course_file):
     rows, missing = catalogue(content_dir, course_file)
-    # The meter runs in its own process per file, so a few files are measured at once.
-    with ThreadPoolExecutor(max_workers=4) as pool:
+    # The meter runs in its own process per file, so the files are measured side by side.
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
         return list(pool.map(measure_one, rows)), missing
 
 

@@ -1,6 +1,8 @@
 #include "backends/sdl/focus.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace su {
 
@@ -53,6 +55,11 @@ DisplayObject& focusScope(DisplayObject& root)
     return *scope;
 }
 
+bool isMainAction(const DisplayObject& node)
+{
+    return node.look && node.look->mainAction;
+}
+
 bool onStageOf(const DisplayObject& root, const DisplayObject& control)
 {
     const DisplayObject* at = &control;
@@ -75,12 +82,19 @@ FocusKey focusKeyFor(SDL_Keycode sym, Uint16 mod)
         return (mod & KMOD_SHIFT) != 0 ? FocusKey::Previous : FocusKey::Next;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-    case SDLK_SPACE:
         return FocusKey::Activate;
+    case SDLK_SPACE:
+        return FocusKey::Press;
     case SDLK_RIGHT:
         return FocusKey::SwipeToNext;
     case SDLK_LEFT:
         return FocusKey::SwipeToPrevious;
+    case SDLK_UP:
+        return FocusKey::Up;
+    case SDLK_DOWN:
+        return FocusKey::Down;
+    case SDLK_ESCAPE:
+        return FocusKey::CloseBox;
     default:
         return FocusKey::None;
     }
@@ -120,7 +134,74 @@ std::vector<DisplayObject*> focusOrder(DisplayObject& root)
         }
         begin = end;
     }
+    // The controls that end the visit (Exit on the main menu) come after all the others.
+    std::stable_partition(order.begin(), order.end(),
+                          [](const DisplayObject* c) { return !(c->look && c->look->focusLast); });
     return order;
+}
+
+DisplayObject* boxCloser(DisplayObject& root)
+{
+    DisplayObject* closer = nullptr;
+    root.forEach([&closer](DisplayObject& node) {
+        if (node.look && node.look->closesBox && node.takesTaps() && shows(node)) {
+            closer = &node; // drawn later, so on top of those found before
+        }
+    });
+    return closer;
+}
+
+DisplayObject* startingFocus(DisplayObject& root)
+{
+    const auto order = focusOrder(root);
+    const auto main = std::find_if(order.begin(), order.end(),
+                                   [](const DisplayObject* c) { return isMainAction(*c); });
+    if (main != order.end()) {
+        return *main;
+    }
+    if (DisplayObject* closer = boxCloser(root);
+        closer != nullptr && std::find(order.begin(), order.end(), closer) != order.end()) {
+        return closer;
+    }
+    return order.empty() ? nullptr : order.front();
+}
+
+DisplayObject* focusBeside(DisplayObject& root, DisplayObject& from, double dx, double dy)
+{
+    // Among a question's answers the arrows keep to the answers, and go round from the
+    // last in a direction to the first, so that every answer is two moves away at most.
+    const bool amongAnswers = isMainAction(from);
+    const auto centre = [](const DisplayObject& c) {
+        return std::pair{c.stageX() + c.width / 2, c.stageY() + c.height / 2};
+    };
+    const auto [fx, fy] = centre(from);
+    DisplayObject* nearest = nullptr;
+    double nearestScore = std::numeric_limits<double>::infinity();
+    DisplayObject* farthest = nullptr; // the way round
+    double farthestScore = std::numeric_limits<double>::infinity();
+    constexpr double kInLine = 1; // points: closer than this counts as level
+    for (DisplayObject* c : focusOrder(root)) {
+        if (c == &from || (amongAnswers && !isMainAction(*c))) {
+            continue;
+        }
+        const auto [cx, cy] = centre(*c);
+        const double along = (cx - fx) * dx + (cy - fy) * dy;
+        const double across = std::abs((cx - fx) * dy - (cy - fy) * dx);
+        if (along > kInLine) {
+            // Ahead: the nearest, a step to the side weighing twice a step ahead.
+            if (const double score = along + 2 * across; score < nearestScore) {
+                nearestScore = score;
+                nearest = c;
+            }
+        } else if (along < -kInLine) {
+            // Behind: the farthest back of those most in line.
+            if (const double score = 4 * across + along; score < farthestScore) {
+                farthestScore = score;
+                farthest = c;
+            }
+        }
+    }
+    return nearest != nullptr ? nearest : (amongAnswers ? farthest : nullptr);
 }
 
 FocusRingShape focusRingShape(const DisplayObject& control)
@@ -133,6 +214,13 @@ FocusRingShape focusRingShape(const DisplayObject& control)
     const double own = control.look ? control.look->radius : 0;
     ring.radius = own > 0 ? own + kRingGap : kRingRadius;
     ring.strokeWidth = kRingWidth;
+    // A ring that would leave the stage keeps inside it, where it can be seen.
+    const double right = std::min(ring.x + ring.width, kStageWidth);
+    const double bottom = std::min(ring.y + ring.height, kStageHeight);
+    ring.x = std::max(ring.x, 0.0);
+    ring.y = std::max(ring.y, 0.0);
+    ring.width = right - ring.x;
+    ring.height = bottom - ring.y;
     return ring;
 }
 
@@ -142,11 +230,35 @@ std::optional<bool> KeyboardFocus::handle(FocusKey key, bool repeat, DisplayObje
     switch (key) {
     case FocusKey::None:
         return std::nullopt;
+    case FocusKey::CloseBox: {
+        DisplayObject* closer = boxCloser(root);
+        if (closer == nullptr) {
+            return std::nullopt; // Back, as before
+        }
+        if (!repeat) {
+            closer->tap();
+        }
+        return !repeat;
+    }
     case FocusKey::Next:
-        return move(root, 1);
     case FocusKey::Previous:
-        return move(root, -1);
-    case FocusKey::Activate: {
+        if (!inUse_ && current(root) == nullptr) {
+            // The first Tab finds the screen's main action, wherever it stands in the order.
+            inUse_ = true;
+            return current(root) != nullptr;
+        }
+        inUse_ = true;
+        return move(root, key == FocusKey::Next ? 1 : -1);
+    case FocusKey::Activate:
+    case FocusKey::Press: {
+        if (key == FocusKey::Activate && !inUse_ && current(root) == nullptr) {
+            if (startingFocus(root) == nullptr) {
+                return std::nullopt;
+            }
+            // Enter shows where it would act before it acts.
+            inUse_ = true;
+            return current(root) != nullptr;
+        }
         DisplayObject* control = current(root);
         if (control == nullptr) {
             return std::nullopt;
@@ -158,10 +270,16 @@ std::optional<bool> KeyboardFocus::handle(FocusKey key, bool repeat, DisplayObje
     }
     case FocusKey::SwipeToNext:
     case FocusKey::SwipeToPrevious:
-        if (!repeat) {
-            gestures.deliverSwipe(key == FocusKey::SwipeToNext ? -1 : 1, 0);
+        if (gestures.gestureMode() && !gestures.swipe.empty()) {
+            if (!repeat) {
+                gestures.deliverSwipe(key == FocusKey::SwipeToNext ? -1 : 1, 0);
+            }
+            return !repeat;
         }
-        return !repeat;
+        return moveToward(root, key == FocusKey::SwipeToNext ? 1 : -1, 0);
+    case FocusKey::Up:
+    case FocusKey::Down:
+        return moveToward(root, 0, key == FocusKey::Down ? 1 : -1);
     }
     return std::nullopt;
 }
@@ -172,14 +290,34 @@ DisplayObject* KeyboardFocus::current(DisplayObject& root)
     if (control && sameScreen(root) && onStageOf(root, *control) && reachable(root, *control)) {
         return control.get();
     }
-    clear();
-    return nullptr;
+    focused_.reset();
+    screen_.clear();
+    if (!inUse_) {
+        return nullptr;
+    }
+    DisplayObject* start = startingFocus(root);
+    focus(root, start);
+    return start;
 }
 
 void KeyboardFocus::clear()
 {
+    inUse_ = false;
     focused_.reset();
     screen_.clear();
+}
+
+void KeyboardFocus::focus(DisplayObject& root, DisplayObject* control)
+{
+    focused_.reset();
+    screen_.clear();
+    if (control == nullptr) {
+        return;
+    }
+    focused_ = control->weak_from_this();
+    for (const auto& child : root.children()) {
+        screen_.push_back(child);
+    }
 }
 
 bool KeyboardFocus::move(DisplayObject& root, int step)
@@ -197,11 +335,23 @@ bool KeyboardFocus::move(DisplayObject& root, int step)
     } else if (step < 0) {
         next = size - 1;
     }
-    focused_ = order[static_cast<std::size_t>(next)]->weak_from_this();
-    screen_.clear();
-    for (const auto& child : root.children()) {
-        screen_.push_back(child);
+    focus(root, order[static_cast<std::size_t>(next)]);
+    return true;
+}
+
+bool KeyboardFocus::moveToward(DisplayObject& root, double dx, double dy)
+{
+    const bool wasInUse = inUse_;
+    inUse_ = true;
+    DisplayObject* from = current(root);
+    if (from == nullptr || !wasInUse) {
+        return from != nullptr; // the first arrow shows where the focus starts
     }
+    DisplayObject* to = focusBeside(root, *from, dx, dy);
+    if (to == nullptr) {
+        return false;
+    }
+    focus(root, to);
     return true;
 }
 

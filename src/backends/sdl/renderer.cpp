@@ -510,6 +510,14 @@ void StageRenderer::drawFocusRing(const DisplayObject& control)
     }
     const double sw = std::max(2.0, ring.strokeWidth * scale_);
     drawRoundedBox(r, ring.radius * scale_, std::nullopt, kFocusRingColor, sw, 255);
+    // The dark ring inside the white one sets it off from light cards and keeps the
+    // control's own edge plain.
+    const int inset = static_cast<int>(std::lround(sw));
+    const DeviceRect inner{r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset};
+    if (inner.w > 0 && inner.h > 0) {
+        drawRoundedBox(inner, std::max(0.0, ring.radius * scale_ - sw), std::nullopt,
+                       kFocusRingGapColor, sw, 255);
+    }
 }
 
 void StageRenderer::dropTextures()

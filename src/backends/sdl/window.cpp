@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/sdl/display_setup.h"
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
@@ -23,7 +24,6 @@ namespace su {
 
 namespace {
 
-constexpr double kScreenShare = 0.9; // of the usable display height the window starts at
 constexpr int kIconSize = 64;
 constexpr TimeUs kLongestSleepMs = 1 << 30;
 
@@ -231,6 +231,14 @@ bool Window::handle(const SDL_Event& e)
             // Quits as every desktop program does; progress is already on disk.
             closed_ = true;
             return false;
+        }
+        if (e.key.keysym.sym == SDLK_ESCAPE && notice_ &&
+            (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0) {
+            // The window's own notice is the box on top: Escape closes it first.
+            if (e.key.repeat == 0) {
+                notices_.dismiss();
+            }
+            return true;
         }
         if (e.key.keysym.sym == SDLK_F11) {
             if (e.key.repeat == 0) {
@@ -533,16 +541,7 @@ void showAlreadyOpenNotice()
 
 int runWindow(WindowHooks& hooks)
 {
-    // The desktop matches the window to its launcher (and its icon) by this name, which is
-    // the desktop entry's; a name set in the environment still wins.
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.spanishunit1.SpanishUnit1", 0);
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    // A click that focuses the window also counts, as it does on a phone's screen.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The software renderer draws into the window's own surface; the system's shared image
-    // shows it faster than a GL texture uploaded anew every frame would.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    setDisplayHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return noDisplay(SDL_GetError());
     }
@@ -550,30 +549,19 @@ int runWindow(WindowHooks& hooks)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return noDisplay("only an invisible video driver is available");
     }
-    int w = static_cast<int>(kStageWidth);
-    int h = static_cast<int>(kStageHeight);
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const double s =
-            std::min(usable.h * kScreenShare / kStageHeight, usable.w * kScreenShare / kStageWidth);
-        w = static_cast<int>(std::lround(kStageWidth * s));
-        h = static_cast<int>(std::lround(kStageHeight * s));
-    }
+    const SDL_Point size = startingWindowSize(kStageWidth, kStageHeight);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (hooks.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     SDL_Window* window = SDL_CreateWindow("Spanish Unit 1", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, w, h, flags);
+                                          SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (window == nullptr) {
         const int code = noDisplay(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return code;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    SDL_Renderer* renderer = createRendererForMachine(window);
     if (renderer == nullptr) {
         const int code = noDisplay(SDL_GetError());
         SDL_DestroyWindow(window);
