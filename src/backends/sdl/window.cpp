@@ -71,6 +71,7 @@ public:
     // How long the last step found the window idle: milliseconds until its next timer or
     // notice, 0 when it has more to prepare, -1 when only the learner can wake it.
     [[nodiscard]] int idleMs() const { return idleMs_; }
+    [[nodiscard]] std::uint64_t framesDrawn() const { return framesDrawn_; }
 
 private:
     // Makes ahead of time what the coming frames will draw, when nothing else waits.
@@ -103,6 +104,7 @@ private:
     bool closed_ = false;
     bool dirty_ = true;
     int idleMs_ = 0;
+    std::uint64_t framesDrawn_ = 0;
     bool presented_ = false;
     // Set when a frame had to make textures: the screen is new, so what it may show next
     // is made while the app waits.
@@ -169,6 +171,7 @@ void Window::present()
     }
     SDL_RenderPresent(renderer_);
     dirty_ = false;
+    ++framesDrawn_;
     if (frameTimesFile_ != nullptr) {
         frameTimesMs_.emplace_back(static_cast<double>(SDL_GetPerformanceCounter() - began) *
                                        1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()),
@@ -517,6 +520,7 @@ public:
 
     bool step() override { return loop_.step(false); }
     [[nodiscard]] int idleMs() const override { return loop_.idleMs(); }
+    [[nodiscard]] std::uint64_t framesDrawn() const override { return loop_.framesDrawn(); }
     bool stepWaiting() { return loop_.step(true); }
 
 private:

@@ -67,6 +67,8 @@ public:
     // How long the last step found the window idle: milliseconds until its next timer or
     // notice, 0 when it has more to prepare, -1 when only the learner can wake it.
     [[nodiscard]] virtual int idleMs() const = 0;
+    // How many frames have been drawn.
+    [[nodiscard]] virtual std::uint64_t framesDrawn() const = 0;
 };
 
 struct WindowHooks {
