@@ -1,8 +1,16 @@
 #include "data_location.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 namespace su {
@@ -28,67 +36,157 @@ fs::path dataHome()
     return {};
 }
 
-// The files of a data folder that are the learner's progress: the score and setting
-// files, and the store with any damaged copies set aside beside it. Content files and
-// folders that an install put in the same place are not.
-bool isProgressFile(const fs::directory_entry& entry)
+bool isProgressName(const std::string& name)
 {
-    std::error_code ec;
-    if (!entry.is_regular_file(ec)) {
-        return false;
-    }
-    const std::string name = entry.path().filename().string();
     return name.starts_with("dataqvt-001-") || name.find(".store.json") != std::string::npos;
 }
 
-std::vector<fs::path> progressFiles(const fs::path& dir)
-{
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (isProgressFile(*it)) {
-            out.push_back(it->path());
+// A folder opened once, whose files are then reached through it by name alone: no file
+// that the move reads, writes, renames or notes is ever reached through a symbolic link,
+// so that a link planted in either folder cannot send a write outside them.
+class Folder {
+public:
+    explicit Folder(const fs::path& dir)
+        : path_(dir), fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~Folder()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
-    return out;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    [[nodiscard]] bool open() const { return fd_ >= 0; }
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+    // What stands under `name`, the link itself when it is one.
+    [[nodiscard]] std::optional<struct stat> entry(const std::string& name) const
+    {
+        struct stat st {};
+        if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return std::nullopt;
+        }
+        return st;
+    }
+
+    // The names in the folder, in no particular order.
+    [[nodiscard]] std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        const int copy = ::dup(fd_);
+        DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (d == nullptr) {
+            if (copy >= 0) {
+                ::close(copy);
+            }
+            return out;
+        }
+        ::rewinddir(d);
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") {
+                out.push_back(name);
+            }
+        }
+        ::closedir(d);
+        return out;
+    }
+
+private:
+    fs::path path_;
+    int fd_;
+};
+
+bool isLink(const std::optional<struct stat>& st)
+{
+    return st && S_ISLNK(st->st_mode);
 }
 
-// Copies `from` over `to` through a temporary file beside it, so that `to` is never
-// half-written, and keeps the file's time so that "newer" still means what it did.
-bool copyReplacing(const fs::path& from, const fs::path& to)
+bool isRegular(const std::optional<struct stat>& st)
 {
-    std::error_code ec;
-    fs::path temp = to;
-    temp += ".moving";
-    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        return false;
-    }
-    const auto time = fs::last_write_time(from, ec);
-    if (!ec) {
-        fs::last_write_time(temp, time, ec);
-    }
-    fs::rename(temp, to, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return st && S_ISREG(st->st_mode);
 }
 
-bool moveFile(const fs::path& from, const fs::path& to)
+bool newer(const struct stat& a, const struct stat& b)
 {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) {
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Copies `name` from one folder over the same name in the other through a temporary file
+// of its own beside it, so that the copy is never half-written, keeping the file's time
+// so that "newer" still means what it did.
+bool copyReplacing(const Folder& from, const Folder& to, const std::string& name)
+{
+    const int in = ::openat(from.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    std::random_device random;
+    std::string temp;
+    int out = -1;
+    for (int attempt = 0; attempt < 8 && out < 0; ++attempt) {
+        temp = name + ".moving" + std::to_string(random());
+        // A new file only: whatever stands under the name, a link too, is never opened.
+        out = ::openat(to.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0644);
+    }
+    bool ok = out >= 0;
+    char buffer[64 * 1024];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        ok = got > 0 && ::write(out, buffer, static_cast<std::size_t>(got)) == got;
+    }
+    ::close(in);
+    if (out >= 0) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = ok && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+        ok = ::close(out) == 0 && ok;
+    }
+    // The target is a name of the folder's own: a link found there was left alone before.
+    ok = ok && ::renameat(to.fd(), temp.c_str(), to.fd(), name.c_str()) == 0;
+    if (!ok && out >= 0) {
+        ::unlinkat(to.fd(), temp.c_str(), 0);
+    }
+    return ok;
+}
+
+bool moveFile(const Folder& from, const Folder& to, const std::string& name)
+{
+    if (::renameat(from.fd(), name.c_str(), to.fd(), name.c_str()) == 0) {
         return true;
     }
     // Another file system: copy, then remove the original only once the copy is whole.
-    if (!copyReplacing(from, to)) {
+    if (errno != EXDEV || !copyReplacing(from, to, name)) {
         return false;
     }
-    fs::remove(from, ec);
+    ::unlinkat(from.fd(), name.c_str(), 0);
     return true;
+}
+
+// Writes the note that marks the old folder as read, never through a link.
+bool writeNote(const Folder& dir, const std::string& text)
+{
+    const int fd = ::openat(dir.fd(), kMovedNoteName,
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 // The content folder named by the build tree's note beside the program, if there is one:
@@ -156,64 +254,104 @@ bool sameFolder(const fs::path& a, const fs::path& b)
 std::optional<std::string> migrateProgress(const fs::path& oldDir, const fs::path& newDir)
 {
     std::error_code ec;
-    if (sameFolder(oldDir, newDir) || fs::exists(oldDir / kMovedNoteName, ec)) {
+    if (sameFolder(oldDir, newDir)) {
         return std::nullopt;
     }
-    const auto old = progressFiles(oldDir);
+    const Folder from(oldDir);
+    if (!from.open() || isRegular(from.entry(kMovedNoteName))) {
+        return std::nullopt;
+    }
+    // The progress files of the old folder, and the links that stand in for one or for
+    // the note: those are left as they are and named once in the message.
+    std::vector<std::string> old;
+    std::vector<std::string> links;
+    for (const auto& name : from.names()) {
+        const auto st = from.entry(name);
+        if ((isProgressName(name) || name == kMovedNoteName) && isLink(st)) {
+            links.push_back((oldDir / name).string());
+        } else if (isProgressName(name) && isRegular(st)) {
+            old.push_back(name);
+        }
+    }
+    std::sort(old.begin(), old.end());
     if (old.empty()) {
         return std::nullopt;
     }
     fs::create_directories(newDir, ec);
-    if (!fs::is_directory(newDir, ec)) {
+    const Folder to(newDir);
+    if (!to.open()) {
         return "cannot create " + newDir.string() + " to move the progress in " + oldDir.string() +
                " into; it stays there";
     }
+    bool newHoldsProgress = false;
+    for (const auto& name : to.names()) {
+        const auto st = to.entry(name);
+        newHoldsProgress = newHoldsProgress || (isProgressName(name) && isRegular(st));
+        if (isProgressName(name) && isLink(st)) {
+            links.push_back((newDir / name).string());
+        }
+    }
+    // A link in the new folder under a progress file's name is never replaced or written
+    // through: that file stays where it is.
+    std::vector<std::string> movable;
+    for (const auto& name : old) {
+        if (!isLink(to.entry(name))) {
+            movable.push_back(name);
+        }
+    }
+    const auto linksSaid = [&links] {
+        std::string said;
+        for (const auto& l : links) {
+            said += (said.empty() ? "" : ", ") + l;
+        }
+        return links.empty()
+                   ? std::string()
+                   : "; left alone the symbolic link(s) " + said + ", which the app never follows";
+    };
 
-    if (progressFiles(newDir).empty()) {
-        int failed = 0;
-        for (const auto& file : old) {
-            failed += moveFile(file, newDir / file.filename()) ? 0 : 1;
+    if (!newHoldsProgress) {
+        int failed = static_cast<int>(old.size() - movable.size());
+        for (const auto& name : movable) {
+            failed += moveFile(from, to, name) ? 0 : 1;
         }
         if (failed != 0) {
             return "moved progress from " + oldDir.string() + " to " + newDir.string() + ", but " +
                    std::to_string(failed) +
-                   " file(s) could not be moved and stay in the old folder";
+                   " file(s) could not be moved and stay in the old folder" + linksSaid();
         }
         fs::remove(oldDir, ec); // only when nothing else is in it: an install's content stays
-        return "moved progress from " + oldDir.string() + " to " + newDir.string();
+        return "moved progress from " + oldDir.string() + " to " + newDir.string() + linksSaid();
     }
 
     // Both folders hold progress: neither is thrown away, and the newer copy of each
     // file is the one the app goes on with.
-    int failed = 0;
-    for (const auto& file : old) {
-        const auto target = newDir / file.filename();
-        const auto oldTime = fs::last_write_time(file, ec);
-        if (ec) {
+    int failed = static_cast<int>(old.size() - movable.size());
+    for (const auto& name : movable) {
+        const auto oldSt = from.entry(name);
+        const auto newSt = to.entry(name);
+        if (!oldSt) {
             ++failed;
             continue;
         }
-        const auto newTime = fs::last_write_time(target, ec);
-        if (!ec && newTime >= oldTime) {
+        if (newSt && !newer(*oldSt, *newSt)) {
             continue;
         }
-        failed += copyReplacing(file, target) ? 0 : 1;
+        failed += copyReplacing(from, to, name) ? 0 : 1;
     }
-    std::ofstream note(oldDir / kMovedNoteName);
-    note << "Spanish Unit 1 now keeps progress in " << newDir.string() << ".\n"
-         << "The newer copy of each progress file in this folder was copied there once;\n"
-         << "this folder is no longer read and may be deleted.\n";
-    note.close();
+    const bool noted =
+        writeNote(from, "Spanish Unit 1 now keeps progress in " + newDir.string() +
+                            ".\nThe newer copy of each progress file in this folder was copied "
+                            "there once;\nthis folder is no longer read and may be deleted.\n");
     std::string message = "progress found both in " + oldDir.string() + " and in " +
                           newDir.string() + "; kept the newer copy of each file in " +
                           newDir.string() + " and left " + oldDir.string() + " in place";
     if (failed != 0) {
         message += " (" + std::to_string(failed) + " file(s) could not be copied)";
     }
-    if (!note) {
+    if (!noted) {
         message += "; the note that marks it as read could not be written, so this may repeat";
     }
-    return message;
+    return message + linksSaid();
 }
 
 } // namespace su

@@ -123,12 +123,12 @@ json storeValuesJson(const std::map<std::string, StoreValue>& values)
     return out;
 }
 
-json ownedFilesJson(const std::filesystem::path& dataDir)
+json ownedFilesJson(const std::filesystem::path& dataDir, int lessonCount)
 {
     // What is on the disk, read past the storage's memory of writes that failed: a write
     // kept for the run only is not a file.
     json out = json::object();
-    for (const auto& name : ProgressFiles::ownedFileNames()) {
+    for (const auto& name : ProgressFiles::ownedFileNames(lessonCount)) {
         if (ReadResult r = readSmallFile(dataDir / name); r.status == ReadStatus::ok) {
             out[name] = std::move(r.bytes);
         }
@@ -136,14 +136,14 @@ json ownedFilesJson(const std::filesystem::path& dataDir)
     return out;
 }
 
-json unsavedFilesJson(const StorageDir& storage)
+json unsavedFilesJson(const StorageDir& storage, int lessonCount)
 {
     json out = json::object();
     const auto* directory = dynamic_cast<const DirectoryStorage*>(&storage);
     if (directory == nullptr) {
         return out;
     }
-    const auto owned = ProgressFiles::ownedFileNames();
+    const auto owned = ProgressFiles::ownedFileNames(lessonCount);
     for (const auto& [name, content] : directory->unsaved()) {
         if (std::find(owned.begin(), owned.end(), name) != owned.end()) {
             out[name] = content ? json(*content) : json(nullptr);
@@ -172,8 +172,9 @@ json stateJson(HeadlessSession& session, const TakenRecords& taken)
     s["fields"] = fieldsJson(course);
     s["store"] = storeValuesJson(session.store().values());
     s["storeFlushed"] = storeValuesJson(session.store().flushedValues());
-    s["files"] = ownedFilesJson(session.dataDir());
-    s["unsaved"] = unsavedFilesJson(session.storage());
+    const int lessons = session.content().catalogue.lessonCount();
+    s["files"] = ownedFilesJson(session.dataDir(), lessons);
+    s["unsaved"] = unsavedFilesJson(session.storage(), lessons);
     json sounds = json::array();
     for (const auto& p : taken.sounds) {
         sounds.push_back(json{{"sound", p.sound}, {"time", p.timeMs}});
@@ -761,7 +762,7 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     first = true;
     const auto* directory = dynamic_cast<const DirectoryStorage*>(&session.storage());
     if (directory != nullptr && !directory->unsaved().empty()) {
-        const auto owned = ProgressFiles::ownedFileNames();
+        const auto owned = ProgressFiles::ownedFileNames(session.content().catalogue.lessonCount());
         for (const auto& [name, content] : directory->unsaved()) {
             if (std::find(owned.begin(), owned.end(), name) == owned.end()) {
                 continue;

@@ -7,7 +7,8 @@ namespace su {
 HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
                                  std::uint64_t seed, StorageMaker makeStorage)
     : audio(scheduler), random(seed), keys(app), content_(content), dataDir_(std::move(dataDir)),
-      makeStorage_(std::move(makeStorage)), ownedFiles_(dataDir_, ProgressFiles::ownedFileNames())
+      makeStorage_(std::move(makeStorage)),
+      ownedFiles_(dataDir_, ProgressFiles::ownedFileNames(content.catalogue.lessonCount()))
 {
     if (!makeStorage_) {
         makeStorage_ = [](const std::filesystem::path& dir, Scheduler& clock) {

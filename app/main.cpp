@@ -2,18 +2,23 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "backends/sdl/display_setup.h"
 #include "backends/sdl/sdl_text.h"
 #include "content/course_content.h"
 #include "data_location.h"
 #include "drive.h"
 #include "headless_session.h"
 #include "runtime/log.h"
+#include "shell/screen_table.h"
+#include "storage/instance_lock.h"
 #include "system_fonts.h"
 #include "window_session.h"
 
@@ -30,6 +35,7 @@ constexpr const char* kHelpFooter = R"(Exit status:
   1  the command line is not understood
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
+  4  another copy, a window or --drive, is already open on the data folder
 
 Environment:
   SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
@@ -37,6 +43,9 @@ Environment:
   XDG_DATA_HOME          where progress is kept without --data-dir
                          (default ~/.local/share)
   HOME                   the home folder, when XDG_DATA_HOME is not set
+  XDG_CACHE_HOME         where the window keeps the pictures it has drawn,
+                         at most 64 MiB (default ~/.cache; with --data-dir
+                         DIR, in DIR/cache/pictures)
   XDG_DATA_DIRS, FONTCONFIG_FILE
                          where fontconfig looks for the system's DejaVu
                          fonts, when the content folder has none
@@ -62,6 +71,27 @@ std::string checkSeed(const std::string& text)
     return {};
 }
 
+// --check-content: every fault of the folder, one a line on standard error, and whether
+// the app would start with it.
+int checkContent(const std::string& dir)
+{
+    if (dir.empty()) {
+        su::errorLog("--check-content: the folder name is empty");
+        return kBadCommandLineExitCode;
+    }
+    const auto problems = su::checkCourseContent(dir, su::findSystemFont, su::screenListProblems);
+    for (const auto& p : problems) {
+        su::errorLog(p);
+    }
+    if (!problems.empty()) {
+        su::errorLog(dir + ": " + std::to_string(problems.size()) +
+                     (problems.size() == 1 ? " fault" : " faults") + " in the course content");
+        return kNoContentExitCode;
+    }
+    std::cout << dir << ": the course content is sound\n";
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish.",
@@ -76,6 +106,7 @@ int run(int argc, char** argv)
     bool exitAfterFirstFrame = false;
     std::string dataDir;
     std::string seedText;
+    std::string checkDir;
     cli.add_flag("--drive", drive,
                  "Run headless on a virtual clock, reading\n"
                  "commands from standard input");
@@ -95,6 +126,10 @@ int run(int argc, char** argv)
     cli.add_flag("--exit-after-first-frame", exitAfterFirstFrame,
                  "Show the first frame, print the start-up\n"
                  "time on standard error and exit");
+    auto* checkOption = cli.add_option("--check-content", checkDir,
+                                       "Check the content folder DIR, report\n"
+                                       "every fault found and exit")
+                            ->type_name("DIR");
     cli.footer(kHelpFooter);
     cli.failure_message([](const CLI::App* app, const CLI::Error& e) {
         return "spanish-unit1: " + std::string(e.what()) + "\nRun " + app->get_name() +
@@ -107,6 +142,9 @@ int run(int argc, char** argv)
         return cli.exit(e) == 0 ? 0 : kBadCommandLineExitCode;
     }
 
+    if (checkOption->count() != 0) {
+        return checkContent(checkDir);
+    }
     if (dataDirOption->count() != 0 && dataDir.empty()) {
         // An unset variable in a script must not send its runs into the learner's progress.
         su::errorLog("--data-dir: the folder name is empty");
@@ -156,13 +194,37 @@ int run(int argc, char** argv)
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto content = su::loadCourseContent(*contentDir, error, su::findSystemFont);
-    if (!content || !su::courseFontsOpen(*content, error)) {
+    const auto readCourse = [&] {
+        auto course = su::loadCourseContent(*contentDir, error, su::findSystemFont);
+        if (course && !su::courseFontsOpen(*course, error)) {
+            course.reset();
+        }
+        return course;
+    };
+    std::optional<su::CourseContent> content;
+    std::optional<su::EarlyDisplay> display;
+    if (drive) {
+        content = readCourse();
+    } else {
+        // The course is read on a thread of its own while SDL opens the display, which
+        // takes far longer; the window opens once both are done.
+        auto reading = std::async(std::launch::async, readCourse);
+        display.emplace();
+        content = reading.get();
+    }
+    if (!content) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
     su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
     if (drive) {
+        // A script shares the folder's lock with the window: two copies on one folder would
+        // undo each other's choices, whichever kind they are.
+        const su::DataDirLock lock(data);
+        if (lock.refused()) {
+            su::errorLog(lock.refusal());
+            return su::kAlreadyOpenExitCode;
+        }
         su::HeadlessSession session(*content, data, seed);
         session.launch();
         // The answers go out through the streams' own buffers rather than C's: a state
@@ -170,7 +232,8 @@ int run(int argc, char** argv)
         std::ios::sync_with_stdio(false);
         return su::runDrive(session, std::cin, std::cout);
     }
-    su::WindowOptions options{data, seed, fullscreen, exitAfterFirstFrame};
+    su::WindowOptions options{data, su::pictureCacheDir(data, dataDirOption->count() != 0), seed,
+                              fullscreen, exitAfterFirstFrame};
     return su::runWindowSession(*content, options);
 }
 

@@ -26,14 +26,20 @@ constexpr int kLinkNoticeMs = 5000;
 
 } // namespace
 
+std::filesystem::path pictureCacheDir(const std::filesystem::path& dataDir, bool dataDirGiven)
+{
+    return dataDirGiven ? dataDir / "cache" / "pictures" : RasterCache::defaultDir();
+}
+
 int runWindowSession(const CourseContent& content, const WindowOptions& options)
 {
     const DataDirLock lock(options.dataDir);
-    if (lock.state() == DataDirLock::State::heldByOther) {
-        errorLog("Spanish Unit 1 is already open on " + options.dataDir.string() +
-                 "; this copy closes so that the two do not undo each other's progress");
-        showAlreadyOpenNotice();
-        return 0;
+    if (lock.refused()) {
+        errorLog(lock.refusal());
+        if (lock.state() == DataDirLock::State::heldByOther) {
+            showAlreadyOpenNotice();
+        }
+        return kAlreadyOpenExitCode;
     }
     Scheduler scheduler;
     scheduler.setAlwaysDisplayFrames(false);
@@ -81,7 +87,7 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
                       {},
                       {},
                       {}};
-    hooks.rasterCacheDir = RasterCache::defaultDir();
+    hooks.rasterCacheDir = options.pictureCacheDir;
     // Every screen of the course can be reached in time; they are offered nearest first,
     // so that the screens the learner may open next are made first.
     hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {

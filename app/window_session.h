@@ -13,10 +13,16 @@ inline constexpr const char* kLinkFailedNotice = "The link could not be opened o
 
 struct WindowOptions {
     std::filesystem::path dataDir;
+    // Where rasterised pictures are kept; empty keeps none.
+    std::filesystem::path pictureCacheDir;
     std::uint64_t seed = 0;
     bool fullscreen = false;
     bool exitAfterFirstFrame = false;
 };
+
+// Where the window keeps rasterised pictures: the user's cache folder, or, for a run
+// given its own data folder, a folder inside it, so that such a run writes nothing else.
+std::filesystem::path pictureCacheDir(const std::filesystem::path& dataDir, bool dataDirGiven);
 
 // The app a learner uses: the course in a desktop window with real sound. Returns the
 // process's exit code.

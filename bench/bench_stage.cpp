@@ -68,14 +68,14 @@ const CourseContent& courseContent(int copies)
     auto [it, fresh] = made.try_emplace(copies, courseContent());
     if (fresh) {
         auto authored = courseContent().instances;
-        for (int n = 2; n <= kLessonCount; ++n) {
+        for (int n = 2; n <= courseContent().catalogue.lessonCount(); ++n) {
             for (auto& placement : courseContent().lessonInstances(n)) {
                 authored.push_back(std::move(placement));
             }
         }
         for (int k = 1; k < copies; ++k) {
             for (auto placement : authored) {
-                shiftFrames(placement, k * kTotalFrames);
+                shiftFrames(placement, k * courseContent().frames.total());
                 it->second.instances.push_back(std::move(placement));
             }
         }

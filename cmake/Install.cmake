@@ -96,10 +96,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps names the libraries the program links (SDL2 and its image, font and
-# mixer libraries, the C++ runtime) with the versions it needs.
+# dpkg-shlibdeps names the libraries the program links (SDL2 and its font library, the
+# C++ runtime) with the versions it needs; SDL_image, which the program loads when it
+# first draws a picture, is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libsdl2-image-2.0-0 (>= 2.6)")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/spanishunit1/spanish-unit1)
 # The link opener hands addresses to xdg-open; without it the links do nothing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)

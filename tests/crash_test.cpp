@@ -44,6 +44,7 @@
 #include "lesson/score_text.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
+#include "storage/instance_lock.h"
 
 namespace su::test {
 namespace {
@@ -72,7 +73,7 @@ using DiskState = std::map<std::string, std::string>;
 
 std::vector<std::string> keptFileNames()
 {
-    auto names = ProgressFiles::ownedFileNames();
+    auto names = ownedFileNames();
     names.push_back(kStoreFile);
     return names;
 }
@@ -331,7 +332,8 @@ void expectStartShows(const json& state, const DiskState& disk)
     }
     const auto selected = restoredSelection(
         stored.count("lessonSelected") ? std::optional<StoreValue>(stored.at("lessonSelected"))
-                                       : std::nullopt);
+                                       : std::nullopt,
+        kLessonCount);
     const json* highlight =
         findNode(state["stage"], "part" + std::to_string(selected) + ".selectedPartArea");
     ASSERT_NE(highlight, nullptr);
@@ -345,7 +347,9 @@ std::vector<std::string> strayFiles(const fs::path& dir)
     std::vector<std::string> stray;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const auto name = entry.path().filename().string();
-        if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+        // The lock that keeps a second copy off the folder is no leftover.
+        if (name != DataDirLock::kFileName &&
+            std::find(kept.begin(), kept.end(), name) == kept.end()) {
             stray.push_back(name);
         }
     }

@@ -98,6 +98,62 @@ TEST(ProgressMigrationTest, WhenBothHoldProgressTheNewerOfEachFileWinsAndTheOldF
     EXPECT_FALSE(fs::exists(newDir / kScore));
 }
 
+TEST(ProgressMigrationTest, ALinkInEitherFolderIsNeverFollowedAndIsLeftAloneAndSaid)
+{
+    // Links planted where the move reads, writes, renames or notes, each pointing at a
+    // file outside both folders, or at where one would be made.
+    enum class Both { yes, no };
+    const struct {
+        const char* what;
+        Both both;
+        std::string folder; // "old" or "new"
+        std::string name;
+    } cases[] = {
+        {"the copy's temporary name in the new folder", Both::yes, "new",
+         std::string(kScore) + ".moving"},
+        {"a score file in the new folder", Both::yes, "new", kScore},
+        {"a score file in the new folder, only the old holding progress", Both::no, "new", kScore},
+        {"a score file in the old folder", Both::yes, "old", kScore},
+        {"the note in the old folder, dangling", Both::yes, "old", kMovedNoteName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const auto oldDir = dir.path() / "spanish-unit1";
+        const auto newDir = dir.path() / kAppId;
+        const auto outside = dir.path() / "outside";
+        fs::create_directories(outside);
+        putFile(outside / "victim", "untouched");
+        putFile(oldDir / kSetting, "1");
+        putFile(oldDir / kStore, "old-store");
+        if (c.name != kScore || c.folder != "old") {
+            putFile(oldDir / kScore, "old-newer");
+        }
+        if (c.both == Both::yes) {
+            putFile(newDir / kStore, "new-store");
+            age(newDir / kStore, std::chrono::hours(2));
+        }
+        fs::create_directories(newDir);
+        const auto link = (c.folder == "old" ? oldDir : newDir) / c.name;
+        const auto target = c.name == kMovedNoteName ? outside / "note" : outside / "victim";
+        fs::create_symlink(target, link);
+
+        const auto said = migrateProgress(oldDir, newDir);
+        ASSERT_TRUE(said.has_value());
+        EXPECT_NE(said->find(link.string()), std::string::npos) << *said;
+        EXPECT_EQ(entriesOf(outside), (std::set<std::string>{"victim"})) << *said;
+        EXPECT_EQ(fileBytes(outside / "victim"), "untouched");
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+        EXPECT_EQ(fs::read_symlink(link), target);
+        // What could move did, as regular files.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(newDir / kSetting)));
+        if (c.name != kScore) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(newDir / kScore)));
+            EXPECT_EQ(fileBytes(newDir / kScore), "old-newer");
+        }
+    }
+}
+
 TEST(ProgressMigrationTest, NothingToMoveSaysNothing)
 {
     test::TempDir dir;

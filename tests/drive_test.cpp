@@ -327,7 +327,7 @@ TEST_F(DriveProtocol, StateWrittenAsTextIsTheTreeDumpedByteForByte)
     session().store().set("big", 9.5e15);
     session().store().set("yes", true);
     const char brokenBytes[] = "broken \xc3\x28 bytes\x00 and zero";
-    session().storage().writeAsync(ProgressFiles::ownedFileNames().front(),
+    session().storage().writeAsync(ownedFileNames().front(),
                                    std::string(brokenBytes, sizeof brokenBytes - 1), {});
     session().scheduler.runPosted();
     sameBytes("odd values on the main menu");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -900,6 +902,53 @@ TEST_F(RasterCacheTest, ADamagedOrForeignEntryIsIgnoredAndWrittenAnew)
         SDL_FreeSurface(s);
         EXPECT_EQ(test::fileBytes(entry), sound) << "the entry was not written anew";
     }
+}
+
+TEST_F(RasterCacheTest, TheEntriesUsedLongestAgoGoFirstAndNoneIsLargerThanTheDisplay)
+{
+    const fs::path dir = scratch_.path() / "cache";
+    constexpr std::uintmax_t kEntry = 40 + 144 * 72 * 4;
+    const auto keep = [&](RasterCache& cache, const fs::path& picture) {
+        SDL_FreeSurface(
+            cache.picture(picture, 144, 72, [&] { return rasteriseSvgFile(picture, 144, 72); }));
+        return cache.entryPath(picture, 144, 72);
+    };
+    std::vector<fs::path> pictures;
+    for (const char* colour : {"#ff0000", "#00ff00", "#0000ff", "#ffff00"}) {
+        pictures.push_back(scratch_.path() / (std::string(colour + 1) + ".svg"));
+        test::putFile(pictures.back(),
+                      std::string("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 72 "
+                                  "36'><rect width='72' height='36' fill='") +
+                          colour + "'/></svg>");
+    }
+    // Room for three entries: the fourth pushes out the one used longest ago, which is
+    // the second, since the first was read again after it was written.
+    RasterCache cache(dir, 3 * kEntry);
+    cache.setLargestEntryPixels(1u << 20);
+    const fs::path a = keep(cache, pictures[0]);
+    const fs::path b = keep(cache, pictures[1]);
+    const fs::path c = keep(cache, pictures[2]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RasterCache later(dir, 3 * kEntry);
+    later.setLargestEntryPixels(1u << 20);
+    keep(later, pictures[0]); // read back: a use
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const fs::path d = keep(later, pictures[3]);
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_TRUE(fs::exists(c));
+    EXPECT_TRUE(fs::exists(d));
+
+    // Larger than the display can show: drawn, never kept.
+    RasterCache small(scratch_.path() / "small");
+    small.setLargestEntryPixels(144 * 72 - 1);
+    EXPECT_FALSE(fs::exists(keep(small, pictures[0])));
+    // Writes held while the window's size changes: drawn, not kept until released.
+    RasterCache held(scratch_.path() / "held");
+    held.holdWrites(true);
+    EXPECT_FALSE(fs::exists(keep(held, pictures[0])));
+    held.holdWrites(false);
+    EXPECT_TRUE(fs::exists(keep(held, pictures[0])));
 }
 
 TEST_F(RasterCacheTest, WithoutAWritableFolderPicturesAreStillDrawn)

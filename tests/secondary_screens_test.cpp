@@ -415,7 +415,7 @@ TEST_F(ResetAfterPlaying, YesClearsEveryTileAndEverySettingAndKeepsTheSelection)
     enter(Screen::Reset);
     tap("yesResetButton");
     ASSERT_EQ(frame(), kMainMenuFrame);
-    for (const auto& name : ProgressFiles::ownedFileNames()) {
+    for (const auto& name : ownedFileNames()) {
         EXPECT_EQ(file(name), "<absent>") << name;
     }
     for (int n = 1; n <= kLessonCount; ++n) {

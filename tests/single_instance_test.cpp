@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,10 +66,17 @@ TEST(SingleInstance, ASecondWindowOnTheSameDataFolderSaysSoAndLeaves)
     ASSERT_TRUE(lockHeld(data.path())) << "the first copy never took the folder: " << first.err();
 
     const ProcessResult second = runApp(windowOn(data.path(), {}));
-    EXPECT_EQ(second.exitCode(), 0) << second.err;
+    EXPECT_EQ(second.exitCode(), kAlreadyOpenExitCode) << second.err;
     EXPECT_NE(second.err.find("already open"), std::string::npos) << second.err;
     EXPECT_EQ(second.err.find("first frame"), std::string::npos)
         << "the second copy showed a window";
+    // A script in the drive mode does not run on the folder either.
+    ProcessOptions drive;
+    drive.args = {"--drive", "--data-dir", data.path().string()};
+    const ProcessResult driven = runApp(drive, "tap part5.part5Button\nquit\n");
+    EXPECT_EQ(driven.exitCode(), kAlreadyOpenExitCode) << driven.err;
+    EXPECT_NE(driven.err.find("already open"), std::string::npos) << driven.err;
+    EXPECT_TRUE(driven.lines.empty()) << "the refused run answered commands";
 
     EXPECT_EQ(WEXITSTATUS(first.wait()), 0) << first.err();
     EXPECT_EQ(first.err().find("already open"), std::string::npos) << first.err();
@@ -80,6 +88,61 @@ TEST(SingleInstance, ASecondWindowOnTheSameDataFolderSaysSoAndLeaves)
     std::ifstream store(data.path() / (std::string(kStoreName) + ".store.json"));
     const std::string stored((std::istreambuf_iterator<char>(store)), {});
     EXPECT_NE(stored.find("\"lessonSelected\": 3"), std::string::npos) << stored;
+}
+
+TEST(SingleInstance, ADriveRunHoldsTheFolderAgainstAnother)
+{
+    TempDir data;
+    ProcessOptions first;
+    first.args = {"--drive", "--data-dir", data.path().string()};
+    AppProcess holder(first);
+    holder.send("state\n");
+    holder.pump(std::chrono::steady_clock::now() + 20s, 1);
+    ASSERT_TRUE(lockHeld(data.path())) << holder.err();
+    const ProcessResult refused = runApp(first, "quit\n");
+    EXPECT_EQ(refused.exitCode(), kAlreadyOpenExitCode) << refused.err;
+    EXPECT_NE(refused.err.find("already open"), std::string::npos) << refused.err;
+    holder.send("quit\n");
+    holder.closeInput();
+    EXPECT_EQ(WEXITSTATUS(holder.wait()), 0) << holder.err();
+}
+
+TEST(SingleInstance, ALockFileThatIsNoPlainFileCountsAsHeldAndSaysWhatToRemove)
+{
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& lock);
+        const char* said;
+    } cases[] = {
+        {"a symbolic link", [](const fs::path& l) { fs::create_symlink("/tmp/elsewhere", l); },
+         "is a symbolic link"},
+        {"a dangling link to a folder",
+         [](const fs::path& l) { fs::create_directory_symlink(l.parent_path() / "gone", l); },
+         "is a symbolic link"},
+        {"a folder", [](const fs::path& l) { fs::create_directory(l); }, "is a folder"},
+        {"a pipe", [](const fs::path& l) { ASSERT_EQ(::mkfifo(l.c_str(), 0600), 0); },
+         "is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir data;
+        const fs::path lock = data.path() / DataDirLock::kFileName;
+        c.make(lock);
+        for (const bool window : {false, true}) {
+            ProcessOptions options = windowOn(data.path(), {});
+            if (!window) {
+                options.args = {"--drive", "--data-dir", data.path().string()};
+            }
+            const ProcessResult run = runApp(options, "quit\n");
+            EXPECT_EQ(run.exitCode(), kAlreadyOpenExitCode) << run.err;
+            EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("remove it"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(lock.string()), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(fs::symlink_status(lock).type() == fs::file_type::symlink,
+                  std::string(c.said) == "is a symbolic link")
+            << "the lock file was replaced";
+    }
 }
 
 } // namespace

@@ -203,7 +203,7 @@ protected:
     {
         StorageTest::SetUp();
         storage_.emplace(dir_, scheduler_);
-        files_.emplace(*storage_);
+        files_.emplace(*storage_, test::kLessonCount);
     }
 
     std::optional<DirectoryStorage> storage_;
@@ -252,7 +252,8 @@ TEST_F(ProgressFilesTest, ObserverHearsHowEachWriteEnded)
 {
     std::vector<std::pair<std::string, bool>> heard;
     ProgressFiles observed(
-        *storage_, [&heard](const std::string& name, bool ok) { heard.emplace_back(name, ok); });
+        *storage_, test::kLessonCount,
+        [&heard](const std::string& name, bool ok) { heard.emplace_back(name, ok); });
     observed.saveScoreFile("l5", 1, 2, 3);
     scheduler_.runPosted();
     EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{{"dataqvt-001-l5.txt", true}}));
@@ -260,7 +261,7 @@ TEST_F(ProgressFilesTest, ObserverHearsHowEachWriteEnded)
 
 TEST_F(ProgressFilesTest, OwnsNineFilesInResetOrder)
 {
-    EXPECT_EQ(ProgressFiles::ownedFileNames(),
+    EXPECT_EQ(test::ownedFileNames(),
               (std::vector<std::string>{
                   "dataqvt-001-l1.txt", "dataqvt-001-l2.txt", "dataqvt-001-l3.txt",
                   "dataqvt-001-l4.txt", "dataqvt-001-l5.txt", "dataqvt-001-setting-HideInfo1.txt",
@@ -316,7 +317,7 @@ TEST(ProgressFilesReset, RemovesExistingFilesInOrder)
     RecordingStorage storage;
     storage.present = {"dataqvt-001-setting-HideInfo2.txt", "dataqvt-001-l4.txt",
                        "dataqvt-001-l1.txt", "other.txt"};
-    ProgressFiles files(storage);
+    ProgressFiles files(storage, test::kLessonCount);
     files.resetApp();
     EXPECT_EQ(storage.removed, (std::vector<std::string>{"dataqvt-001-l1.txt", "dataqvt-001-l4.txt",
                                                          "dataqvt-001-setting-HideInfo2.txt"}));

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "unit_frames.h"
+
 namespace su::test {
 
 // A fresh, empty directory that is removed with everything in it afterwards.

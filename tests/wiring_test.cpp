@@ -53,18 +53,18 @@ TEST_F(Wiring, TheScreenTableKeepsTheUnitsFrameMap)
     }
     std::map<int, std::string> expected = {
         {1, "launch"},
-        {kMainMenuFrame, "main menu"},
+        {kMainMenuFrame, "mainMenu"},
         {kResetFrame, "reset"},
-        {kCreditsFrame, "credits"},
-        {kPromoFrame, "promotion"},
+        {kCreditsFrame, "about"},
+        {kPromoFrame, "promoMsg"},
         {kGalleryFrame, "glossary"},
-        {kOnePageGlossaryFrame, "one-page glossary"},
+        {kOnePageGlossaryFrame, "onePageGlossary"},
     };
     for (int n = 1; n <= kLessonCount; ++n) {
         for (int k = 1; k <= kPhrasesPerLesson; ++k) {
             expected[listenFrame(n, k)] = "listen";
-            expected[questionFrame(n, k)] = "picture quiz";
-            expected[readingFrame(n, k)] = "reading quiz";
+            expected[questionFrame(n, k)] = "pictureQuiz";
+            expected[readingFrame(n, k)] = "readingQuiz";
         }
         expected[resultsFrame(n)] = "results";
     }

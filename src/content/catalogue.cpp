@@ -12,10 +12,10 @@ std::string lessonId(int lesson)
     return "l" + std::to_string(lesson);
 }
 
-int lessonOfFrame(int frame)
+int lessonOfFrame(int frame, int lessonCount)
 {
-    for (int n = 1; n <= kLessonCount; ++n) {
-        if (frame >= baseFrame(n) && frame < baseFrame(n) + kFramesPerLesson) {
+    for (int n = 1; n <= lessonCount; ++n) {
+        if (frame >= baseFrame(n) && frame < baseFrame(n) + kLessonTemplateFrames) {
             return n;
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The unit's content: five lessons of four phrases, and where each lesson's screens
-// stand on the timeline. Every move inside a lesson is a jump by a fixed distance, so
-// the offsets here bind all the lesson stages.
+// The unit's content: one to eight lessons of four phrases, as course.json has them, and
+// where each lesson's screens stand on the timeline. Every move inside a lesson is a jump
+// by a fixed distance, so the offsets here bind all the lesson stages.
 
 #include <array>
 #include <string>
@@ -23,7 +23,8 @@ struct Lesson {
     std::array<PhraseEntry, 4> phrases;
 };
 
-inline constexpr int kLessonCount = 5;
+inline constexpr int kMaxLessons = 8;
+// The picture questions ask in a 2 x 2 grid: each lesson has four phrases.
 inline constexpr int kPhrasesPerLesson = 4;
 inline constexpr const char* kRightSound = "right";
 inline constexpr const char* kWrongSound = "wrong";
@@ -41,7 +42,7 @@ inline constexpr int kScreenStep = 5;
 inline constexpr int kFirstLessonFrame = 5;
 inline constexpr int kFramesPerLesson = 80;
 
-// The base frame of lesson n (1 to 5): its first listen screen.
+// The base frame of lesson n: its first listen screen.
 constexpr int baseFrame(int lesson)
 {
     return kFirstLessonFrame + kFramesPerLesson * (lesson - 1);
@@ -62,11 +63,21 @@ constexpr int resultsFrame(int lesson)
 {
     return baseFrame(lesson) + kResultsOffset;
 }
-std::string lessonLabel(int lesson); // "L1" to "L5"
-std::string lessonId(int lesson);    // "l1" to "l5", which names the score file
+// The first frame of the screens outside the lessons, which follow on from each other in
+// the order the content lists them: inside the last lesson's block of frames, past the
+// frames its template may use (401 for five lessons).
+constexpr int firstFrameAfterLessons(int lessonCount)
+{
+    return kFramesPerLesson * lessonCount + 1;
+}
+// The frames of a lesson's block that its template may use, from its base frame.
+inline constexpr int kLessonTemplateFrames = firstFrameAfterLessons(1) - kFirstLessonFrame;
 
-// Which lesson a frame belongs to (0 when none) and its offset from the base frame.
-int lessonOfFrame(int frame);
+std::string lessonLabel(int lesson); // "L1", "L2" …
+std::string lessonId(int lesson);    // "l1", "l2" …, which names the score file
+
+// Which of `lessonCount` lessons a frame belongs to (0 when none).
+int lessonOfFrame(int frame, int lessonCount);
 
 class LessonCatalogue {
 public:
@@ -79,7 +90,8 @@ public:
         return lessons_.at(n - 1).phrases.at(k - 1);
     }
     [[nodiscard]] int lessonCount() const { return static_cast<int>(lessons_.size()); }
-    // The sound assets of the unit: twenty phrases and the two feedback sounds.
+    // The sound assets of the unit: four for each lesson's phrases and the two feedback
+    // sounds.
     [[nodiscard]] std::vector<std::string> soundAssets() const;
 
 private:

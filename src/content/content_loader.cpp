@@ -39,36 +39,83 @@ json readJsonFile(const std::filesystem::path& path)
     }
 }
 
-LessonCatalogue readCatalogue(const json& course)
+// Where a fault of the content is reported: each names its file and key, and the check of
+// a content folder goes on past it, so that one run finds every fault.
+class Problems {
+public:
+    void add(const std::filesystem::path& file, const std::string& key, const std::string& what)
+    {
+        list.push_back(file.string() + ": " + (key.empty() ? "" : key + ": ") + what);
+    }
+    std::vector<std::string> list;
+};
+
+std::string textAt(const json& object, const char* key, const std::string& where,
+                   Problems& problems, const std::filesystem::path& file)
+{
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string()) {
+        problems.add(file, where + "." + key, "missing, or not a text");
+        return {};
+    }
+    return object[key].get<std::string>();
+}
+
+// One phrase of a lesson; any further keys are left for later versions of the format.
+PhraseEntry readPhrase(const json& p, const std::string& where, Problems& problems,
+                       const std::filesystem::path& file)
+{
+    PhraseEntry entry;
+    entry.text = textAt(p, "text", where, problems, file);
+    entry.english = textAt(p, "english", where, problems, file);
+    entry.sound = textAt(p, "sound", where, problems, file);
+    entry.picture = textAt(p, "picture", where, problems, file);
+    const json* d = p.is_object() && p.contains("distractors") ? &p["distractors"] : nullptr;
+    if (d == nullptr || !d->is_array() || d->size() != entry.distractors.size()) {
+        problems.add(file, where + ".distractors", "the three wrong pictures of its question");
+        return entry;
+    }
+    for (std::size_t i = 0; i < entry.distractors.size(); ++i) {
+        if (!(*d)[i].is_string()) {
+            problems.add(file, where + ".distractors[" + std::to_string(i) + "]", "not a text");
+            continue;
+        }
+        entry.distractors[i] = (*d)[i].get<std::string>();
+    }
+    return entry;
+}
+
+// The unit's lessons: one to eight, each of a title and four phrases.
+LessonCatalogue readCatalogue(const json& course, Problems& problems,
+                              const std::filesystem::path& file)
 {
     std::vector<Lesson> lessons;
-    for (const auto& l : course.at("lessons")) {
+    if (!course.is_object() || !course.contains("lessons") || !course["lessons"].is_array()) {
+        problems.add(file, "lessons", "missing, or not a list of lessons");
+        return {};
+    }
+    const auto& all = course["lessons"];
+    if (all.empty() || all.size() > static_cast<std::size_t>(kMaxLessons)) {
+        problems.add(file, "lessons",
+                     std::to_string(all.size()) + " lessons; a unit has 1 to " +
+                         std::to_string(kMaxLessons));
+    }
+    for (std::size_t n = 0; n < all.size() && n < static_cast<std::size_t>(kMaxLessons); ++n) {
+        const std::string where = "lessons[" + std::to_string(n) + "]";
         Lesson lesson;
-        lesson.title = l.at("title").get<std::string>();
-        const auto& phrases = l.at("phrases");
-        if (phrases.size() != kPhrasesPerLesson) {
-            throw std::runtime_error("lesson \"" + lesson.title + "\" does not have four phrases");
+        lesson.title = textAt(all[n], "title", where, problems, file);
+        const json* phrases =
+            all[n].is_object() && all[n].contains("phrases") ? &all[n]["phrases"] : nullptr;
+        if (phrases == nullptr || !phrases->is_array() ||
+            phrases->size() != static_cast<std::size_t>(kPhrasesPerLesson)) {
+            problems.add(file, where + ".phrases",
+                         "a lesson has four phrases, for the quiz's 2 x 2 grid");
+            continue;
         }
-        for (std::size_t k = 0; k < kPhrasesPerLesson; ++k) {
-            const auto& p = phrases[k];
-            auto& entry = lesson.phrases[k];
-            entry.text = p.at("text").get<std::string>();
-            entry.english = p.at("english").get<std::string>();
-            entry.sound = p.at("sound").get<std::string>();
-            entry.picture = p.at("picture").get<std::string>();
-            const auto& d = p.at("distractors");
-            if (d.size() != 3) {
-                throw std::runtime_error("phrase \"" + entry.text +
-                                         "\" does not have three distractors");
-            }
-            for (std::size_t i = 0; i < 3; ++i) {
-                entry.distractors[i] = d[i].get<std::string>();
-            }
+        for (std::size_t k = 0; k < lesson.phrases.size(); ++k) {
+            lesson.phrases[k] = readPhrase(
+                (*phrases)[k], where + ".phrases[" + std::to_string(k) + "]", problems, file);
         }
         lessons.push_back(std::move(lesson));
-    }
-    if (lessons.size() != kLessonCount) {
-        throw std::runtime_error("the course does not have five lessons");
     }
     return LessonCatalogue(std::move(lessons));
 }
@@ -148,9 +195,15 @@ void readLessonTemplate(json layout, const LayoutReader& reader, const LessonCat
         out.lessonFrameCount =
             std::max(out.lessonFrameCount, lastFrameOf(placement) - baseFrame(1) + 1);
     }
+    if (out.lessonFrameCount > kLessonTemplateFrames) {
+        throw std::runtime_error("instances: a lesson's screens reach frame " +
+                                 std::to_string(out.lessonFrameCount - 1) +
+                                 " of the lesson; they may use frames 0 to " +
+                                 std::to_string(kLessonTemplateFrames - 1));
+    }
     out.instances.insert(out.instances.end(), std::make_move_iterator(first.begin()),
                          std::make_move_iterator(first.end()));
-    for (int n = 2; n <= kLessonCount; ++n) {
+    for (int n = 2; n <= catalogue.lessonCount(); ++n) {
         for (int k = 1; k <= kPhrasesPerLesson; ++k) {
             const auto& p = catalogue.phrase(n, k);
             reader.notePicture(p.picture);
@@ -330,12 +383,76 @@ Substitutions readCredits(const json& credits, CourseContent& out)
     return names;
 }
 
+// An instance of a screen outside the lessons names its screen; it stands on the frame
+// that the screen list gives the screen.
+json onItsFrame(const json& item, const UnitFrames& frames)
+{
+    if (!item.contains("screen")) {
+        return item;
+    }
+    const std::string screen = item["screen"].get<std::string>();
+    const auto frame = frames.frameOf(screen);
+    if (!frame) {
+        throw std::runtime_error("instance \"" + item.value("name", std::string{}) +
+                                 "\": screen: \"" + screen + "\" is not in the list \"screens\"");
+    }
+    json placed = item;
+    placed.erase("screen");
+    placed["frames"] = {*frame, *frame};
+    return placed;
+}
+
+// One instance, or for an item made for each lesson ("each": "lesson") one for each
+// lesson of the unit, spaced by "spacing" and filled with the lesson's number and title.
+// Such an item may apply only to units of some sizes ("lessons": [fewest, most]).
+void readScreenItem(const json& item, const LayoutReader& reader, const Substitutions& names,
+                    CourseContent& out)
+{
+    if (item.value("each", std::string{}) != "lesson") {
+        out.instances.push_back(reader.readInstance(onItsFrame(item, out.frames), 0, names));
+        return;
+    }
+    const int count = out.catalogue.lessonCount();
+    if (item.contains("lessons")) {
+        const auto& sizes = item["lessons"];
+        if (count < sizes.at(0).get<int>() || count > sizes.at(1).get<int>()) {
+            return;
+        }
+    }
+    const auto& spacing = item.at("spacing");
+    for (int n = 1; n <= count; ++n) {
+        Substitutions subs = names;
+        subs["lesson"] = std::to_string(n);
+        subs["title"] = out.catalogue.lesson(n).title;
+        Placement placement = reader.readInstance(onItsFrame(item, out.frames), 0, subs);
+        placement.x += spacing.at(0).get<double>() * (n - 1);
+        placement.y += spacing.at(1).get<double>() * (n - 1);
+        out.instances.push_back(std::move(placement));
+    }
+}
+
+// The screens outside the lessons, in the order of their frames after the lessons.
+void readScreenList(const json& layout, CourseContent& out)
+{
+    if (!layout.contains("screens")) {
+        return;
+    }
+    for (const auto& screen : layout["screens"]) {
+        const std::string name = screen.get<std::string>();
+        if (out.frames.frameOf(name)) {
+            throw std::runtime_error("screens: \"" + name + "\" is listed twice");
+        }
+        out.frames.afterLessons.push_back(name);
+    }
+}
+
 // The screens outside the lessons, with the glossary's texts placed into their lists.
 void readScreenLayout(const json& layout, const json& glossary, const LayoutReader& reader,
                       const Substitutions& names, CourseContent& out)
 {
+    readScreenList(layout, out);
     for (const auto& item : layout.at("instances")) {
-        out.instances.push_back(reader.readInstance(item, 0, names));
+        readScreenItem(item, reader, names, out);
     }
     if (!layout.contains("glossaryLists")) {
         return;
@@ -349,14 +466,14 @@ void readScreenLayout(const json& layout, const json& glossary, const LayoutRead
                                          " for the glossary");
             }
         }
-        addGlossaryList(glossary, list, reader, holder, out.instances);
+        addGlossaryList(glossary, onItsFrame(list, out.frames), reader, holder, out.instances);
     }
 }
 
 // The files of every sound the course plays, the slow recording of every phrase and every
 // picture the screens draw, each of which must have an entry in the asset list.
 void listAssetFiles(const json& assets, const std::vector<std::string>& pictures,
-                    CourseContent& out)
+                    CourseContent& out, Problems& problems, const std::filesystem::path& file)
 {
     const auto& dir = out.dir;
     std::vector<std::string> soundNames = out.catalogue.soundAssets();
@@ -366,41 +483,133 @@ void listAssetFiles(const json& assets, const std::vector<std::string>& pictures
         }
     }
     for (const auto& name : soundNames) {
+        if (name.empty() || name == slowSound("")) {
+            continue; // a phrase without its sound, already noted
+        }
         const auto& sounds = assets.at("sounds");
         if (!sounds.contains(name)) {
-            throw std::runtime_error("no sound \"" + name + "\" in the asset list");
+            problems.add(file, "sounds", "no sound \"" + name + "\" in the asset list");
+            continue;
         }
         out.soundFiles.push_back((dir / sounds[name].get<std::string>()).string());
     }
     for (const auto& name : pictures) {
-        std::string file;
+        std::string listed;
         for (const char* group : {"pictures", "icons"}) {
             if (assets.contains(group) && assets[group].contains(name)) {
-                file = assets[group][name].get<std::string>();
+                listed = assets[group][name].get<std::string>();
             }
         }
-        if (file.empty()) {
-            throw std::runtime_error("no picture \"" + name + "\" in the asset list");
+        if (listed.empty()) {
+            problems.add(file, "pictures", "no picture \"" + name + "\" in the asset list");
+            continue;
         }
-        out.pictureFiles.push_back((dir / file).string());
+        out.pictureFiles.push_back((dir / listed).string());
     }
 }
 
-// Every listed file must be there and of its kind; `current` names the one at fault.
-void checkAssetFiles(const CourseContent& out, std::filesystem::path& current)
+// Every listed file must be there and of its kind; each fault names its file.
+void checkAssetFiles(const CourseContent& out, Problems& problems)
 {
+    const auto check = [&problems](const std::string& file, auto&& test) {
+        try {
+            test(file);
+        } catch (const std::exception& e) {
+            problems.add(file, "", e.what());
+        }
+    };
     for (const auto& file : out.soundFiles) {
-        current = file;
-        checkSound(file);
+        check(file, checkSound);
     }
     for (const auto& file : out.pictureFiles) {
-        current = file;
-        checkAsset(file, {"<svg", "<?xml"}, "an SVG picture");
+        check(file, [](const std::string& f) {
+            checkAsset(f, {"<svg", "<?xml"}, "an SVG picture");
+        });
     }
     for (const auto& file : {out.fontRegular, out.fontBold}) {
-        current = file;
-        checkAsset(file, {std::string("\0\1\0\0", 4), "OTTO", "true"}, "a TrueType font");
+        check(file, [](const std::string& f) {
+            checkAsset(f, {std::string("\0\1\0\0", 4), "OTTO", "true"}, "a TrueType font");
+        });
     }
+}
+
+// Runs one step of the loading, which reads `file`; a fault stops the step, is noted under
+// the file's name (unless it names a file itself) and lets the next steps go on.
+template <class Step>
+bool loadStep(const std::filesystem::path& file, Problems& problems, Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        if (what.rfind(file.string(), 0) == 0) {
+            problems.list.push_back(what);
+        } else {
+            problems.add(file, "", what);
+        }
+        return false;
+    }
+}
+
+// Reads the whole folder, noting every fault it finds; the content is complete only when
+// there is none.
+CourseContent readContent(const std::filesystem::path& dir, const SystemFontFinder& systemFonts,
+                          Problems& problems)
+{
+    CourseContent out;
+    out.dir = dir;
+    const auto at = [&dir](const char* name) { return dir / name; };
+    loadStep(at("course.json"), problems, [&] {
+        out.catalogue = readCatalogue(readJsonFile(at("course.json")), problems, at("course.json"));
+        out.frames.lessonCount = out.catalogue.lessonCount();
+    });
+    json assets;
+    const bool listed = loadStep(at("assets.json"), problems, [&] {
+        assets = readJsonFile(at("assets.json"));
+        const auto& verdana = assets.at("fonts").at("Verdana");
+        out.fontRegular = findFont(dir, verdana, false, systemFonts);
+        out.fontBold = findFont(dir, verdana, true, systemFonts);
+    });
+    LayoutReader reader;
+    const auto layout = dir / "layout";
+    bool styled = loadStep(layout / "styles.json", problems, [&] {
+        reader.addStyles(readJsonFile(layout / "styles.json").at("styles"));
+    });
+    Substitutions names;
+    styled = loadStep(at("credits.json"), problems,
+                      [&] { names = readCredits(readJsonFile(at("credits.json")), out); }) &&
+             styled;
+    // A course with faults of its own would only add faults of the glossary that follow.
+    const bool courseSound = problems.list.empty();
+    json glossary;
+    styled = loadStep(at("glossary.json"), problems,
+                      [&] { glossary = readJsonFile(at("glossary.json")); }) &&
+             styled;
+    if (styled && courseSound) {
+        loadStep(at("glossary.json"), problems,
+                 [&] { out.glossarySounds = readGlossarySounds(glossary, out.catalogue); });
+    }
+    if (styled && out.catalogue.lessonCount() > 0) {
+        for (const char* file : {"menu.json", "screens.json"}) {
+            loadStep(layout / file, problems, [&] {
+                readScreenLayout(readJsonFile(layout / file), glossary, reader, names, out);
+            });
+        }
+        loadStep(layout / "lesson.json", problems, [&] {
+            readLessonTemplate(readJsonFile(layout / "lesson.json"), reader, out.catalogue, out);
+        });
+    }
+    loadStep(at("store.json"), problems, [&] {
+        out.storePublisher = readJsonFile(at("store.json")).at("publisher").get<std::string>();
+    });
+    if (listed) {
+        loadStep(at("assets.json"), problems, [&] {
+            listAssetFiles(assets, reader.pictures(), out, problems, at("assets.json"));
+        });
+        checkAssetFiles(out, problems);
+    }
+    return out;
 }
 
 } // namespace
@@ -410,51 +619,40 @@ std::string storeLink(const std::string& publisher)
     return "market://search?q=pub:" + publisher;
 }
 
+std::optional<int> UnitFrames::frameOf(const std::string& screen) const
+{
+    for (std::size_t i = 0; i < afterLessons.size(); ++i) {
+        if (afterLessons[i] == screen) {
+            return firstFrameAfterLessons(lessonCount) + static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error,
                                                const SystemFontFinder& systemFonts)
 {
-    CourseContent out;
-    out.dir = dir;
-    std::filesystem::path current;
-    try {
-        current = dir / "course.json";
-        out.catalogue = readCatalogue(readJsonFile(current));
-
-        current = dir / "assets.json";
-        const json assets = readJsonFile(current);
-        const auto& verdana = assets.at("fonts").at("Verdana");
-        out.fontRegular = findFont(dir, verdana, false, systemFonts);
-        out.fontBold = findFont(dir, verdana, true, systemFonts);
-
-        LayoutReader reader;
-        current = dir / "layout" / "styles.json";
-        reader.addStyles(readJsonFile(current).at("styles"));
-
-        current = dir / "credits.json";
-        const Substitutions names = readCredits(readJsonFile(current), out);
-
-        current = dir / "glossary.json";
-        const json glossary = readJsonFile(current);
-        out.glossarySounds = readGlossarySounds(glossary, out.catalogue);
-        for (const char* file : {"menu.json", "screens.json"}) {
-            current = dir / "layout" / file;
-            readScreenLayout(readJsonFile(current), glossary, reader, names, out);
-        }
-        current = dir / "layout" / "lesson.json";
-        readLessonTemplate(readJsonFile(current), reader, out.catalogue, out);
-
-        current = dir / "store.json";
-        out.storePublisher = readJsonFile(current).at("publisher").get<std::string>();
-
-        current = dir / "assets.json";
-        listAssetFiles(assets, reader.pictures(), out);
-        checkAssetFiles(out, current);
-    } catch (const std::exception& e) {
-        const std::string what = e.what();
-        error = what.rfind(current.string(), 0) == 0 ? what : current.string() + ": " + what;
+    Problems problems;
+    CourseContent out = readContent(dir, systemFonts, problems);
+    if (!problems.list.empty()) {
+        error = problems.list.front();
         return std::nullopt;
     }
     return out;
+}
+
+std::vector<std::string> checkCourseContent(const std::filesystem::path& dir,
+                                            const SystemFontFinder& systemFonts,
+                                            const ContentCheck& alsoCheck)
+{
+    Problems problems;
+    const CourseContent content = readContent(dir, systemFonts, problems);
+    if (alsoCheck && content.catalogue.lessonCount() > 0) {
+        for (auto& p : alsoCheck(content)) {
+            problems.list.push_back(std::move(p));
+        }
+    }
+    return problems.list;
 }
 
 } // namespace su

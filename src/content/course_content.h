@@ -21,11 +21,27 @@ struct StagePoint {
     double y = 0;
 };
 
+// Where the unit's screens stand on the timeline: the lessons' from frame 5 on, then the
+// screens outside the lessons, one frame each.
+struct UnitFrames {
+    int lessonCount = 0;
+    // The screens outside the lessons by the names layout/screens.json gives them, in the
+    // order of their frames from firstFrameAfterLessons(lessonCount).
+    std::vector<std::string> afterLessons;
+
+    [[nodiscard]] std::optional<int> frameOf(const std::string& screen) const;
+    [[nodiscard]] int total() const
+    {
+        return firstFrameAfterLessons(lessonCount) + static_cast<int>(afterLessons.size()) - 1;
+    }
+};
+
 struct CourseContent {
     std::filesystem::path dir;
     LessonCatalogue catalogue;
+    UnitFrames frames;
     std::vector<Placement> instances; // in drawing order
-    // Lesson n's instances (2 to 5), made from the lesson template when first asked for;
+    // Lesson n's instances (from 2 on), made from the lesson template when first asked for;
     // lesson 1's are among `instances`, read at start, which also checks the template.
     // They come after every other instance in drawing order, and each lesson's lie on the
     // frames from baseFrame(n) to baseFrame(n) + lessonFrameCount - 1.
@@ -57,10 +73,16 @@ inline std::string slowSound(const std::string& sound)
 using SystemFontFinder =
     std::function<std::optional<std::string>(const std::string& family, bool bold)>;
 
-// Loads and checks the content folder. On failure, `error` names the file at fault. A
-// font the folder leaves out is asked of `systemFonts`, when given.
+// Loads and checks the content folder. On failure, `error` names the file at fault and the
+// key in it. A font the folder leaves out is asked of `systemFonts`, when given.
 std::optional<CourseContent> loadCourseContent(const std::filesystem::path& dir, std::string& error,
                                                const SystemFontFinder& systemFonts = {});
+// Every fault of a content folder, each naming its file and key; empty when it loads.
+// `alsoCheck` adds the faults that the caller finds in what could be read.
+using ContentCheck = std::function<std::vector<std::string>(const CourseContent&)>;
+std::vector<std::string> checkCourseContent(const std::filesystem::path& dir,
+                                            const SystemFontFinder& systemFonts = {},
+                                            const ContentCheck& alsoCheck = {});
 
 // The store search address for a publisher.
 std::string storeLink(const std::string& publisher);

@@ -13,7 +13,8 @@ constexpr std::size_t kMaxRecordedMisses = 64;
 
 CourseContext::CourseContext(Platform& platform, const CourseContent& content,
                              DisplayTimeline& timeline)
-    : platform_(platform), content_(content), timeline_(timeline), progress_(platform.storage)
+    : platform_(platform), content_(content), timeline_(timeline),
+      progress_(platform.storage, content.catalogue.lessonCount())
 {
 }
 

@@ -1,17 +1,12 @@
 #pragma once
 
-// Where the screens outside the lessons stand on the timeline; the lessons' own frames
-// follow from content/catalogue.h.
+// Where the main menu stands on the timeline, before every lesson; the lessons' frames and
+// those of the screens after them follow from the content (content/catalogue.h and
+// CourseContent::frames).
 
 namespace su {
 
-inline constexpr int kTotalFrames = 405;
 inline constexpr int kMainMenuFrame = 2;
-inline constexpr int kResetFrame = 401;
-inline constexpr int kCreditsFrame = 402;
-inline constexpr int kPromoFrame = 403;
-inline constexpr int kGalleryFrame = 404;
-inline constexpr int kOnePageGlossaryFrame = 405;
 inline constexpr const char* kStoreName = "zeqLearnApp";
 
 } // namespace su

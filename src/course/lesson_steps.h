@@ -4,15 +4,23 @@
 // screen, question of either pass and reading screen, filled as the learner gets through
 // them, and full on the results screen.
 
+#include "content/catalogue.h"
 #include "course/course_context.h"
 
 namespace su {
 
-inline constexpr int kLessonSteps = 16;
-inline constexpr int kStepsPerStage = 4;
+// One step for each screen of a stage, one screen for each phrase.
+inline constexpr int kStepsPerStage = kPhrasesPerLesson;
 
 // Where each stage's screens start counting, in steps done before its first screen.
-enum class LessonStage { Listen = 0, Questions = 4, ListeningPass = 8, Reading = 12 };
+enum class LessonStage {
+    Listen = 0,
+    Questions = kStepsPerStage,
+    ListeningPass = 2 * kStepsPerStage,
+    Reading = 3 * kStepsPerStage,
+};
+inline constexpr int kLessonSteps = static_cast<int>(LessonStage::Reading) + kStepsPerStage;
+static_assert(kLessonSteps == 16, "the bar the lesson layout draws has sixteen steps");
 
 // The steps done on the screen showing: those before it, so that the bar fills only as a
 // screen is left behind; the results screen has them all.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "content/catalogue.h"
 #include "platform/platform.h"
 #include "runtime/scheduler.h"
 
@@ -47,8 +48,8 @@ struct FeedbackSounds {
 // of the three quizzes, for the review that the results screen offers. The drive
 // protocol does not report it, so that the reported fields stay as they were.
 struct MissedPhrases {
-    int current = 0;                 // the phrase the screen showing asks about, 1 to 4
-    std::array<bool, 4> missed = {}; // by phrase, 1 to 4 at 0 to 3
+    int current = 0; // the phrase the screen showing asks about, 1 to 4
+    std::array<bool, kPhrasesPerLesson> missed = {}; // by phrase, 1 to 4 at 0 to 3
 
     void markCurrent()
     {

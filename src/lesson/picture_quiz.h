@@ -6,11 +6,18 @@
 #include <array>
 #include <string>
 
+#include "content/catalogue.h"
+
 namespace su {
 
-inline constexpr int kAnswerWaitMs = 1000;       // from a right answer to the next screen
-inline constexpr int kListeningPassOffset = -15; // question 4 back to question 1
-inline constexpr int kToReadingOffset = 10;      // question 4 on to reading screen 1
+inline constexpr int kAnswerWaitMs = 1000; // from a right answer to the next screen
+// The last question back to question 1, for the listening pass.
+inline constexpr int kListeningPassOffset =
+    questionFrame(1, 1) - questionFrame(1, kPhrasesPerLesson);
+// The last question on to reading screen 1.
+inline constexpr int kToReadingOffset = readingFrame(1, 1) - questionFrame(1, kPhrasesPerLesson);
+static_assert(kListeningPassOffset == -15 && kToReadingOffset == 10,
+              "the frame map the app has always had");
 
 // Grid cells of the answer buttons.
 enum Cell { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };

@@ -4,12 +4,12 @@
 
 namespace su {
 
-NextLessonStep nextLessonAfter(int partSelected)
+NextLessonStep nextLessonAfter(int partSelected, int lessonCount)
 {
-    if (partSelected >= 1 && partSelected < kLessonCount) {
+    if (partSelected >= 1 && partSelected < lessonCount) {
         return {partSelected + 1, false};
     }
-    return {1, partSelected == kLessonCount};
+    return {1, partSelected == lessonCount};
 }
 
 } // namespace su

@@ -4,12 +4,13 @@
 
 namespace su {
 
-// The lesson that Next lesson leads to from lesson n: 1 to 4 lead on, 5 goes to the
-// promotion screen and selects lesson 1, anything else starts lesson 1.
+// The lesson that Next lesson leads to from lesson n of `lessonCount`: each but the last
+// leads on, the last goes to the promotion screen and selects lesson 1, anything else
+// starts lesson 1.
 struct NextLessonStep {
     int selected;   // the new selected lesson
     bool promotion; // whether the jump goes to the promotion screen
 };
-NextLessonStep nextLessonAfter(int partSelected);
+NextLessonStep nextLessonAfter(int partSelected, int lessonCount);
 
 } // namespace su

@@ -24,18 +24,18 @@ std::int32_t scoreFieldToInt(const std::string& field)
     return storeToInt(StoreValue{field});
 }
 
-int restoredSelection(const std::optional<StoreValue>& stored)
+int restoredSelection(const std::optional<StoreValue>& stored, int lessonCount)
 {
     if (!storeTruthy(stored)) {
         return 1;
     }
     const double n = storeToNumber(*stored);
-    for (int k = 1; k < kLessonCount; ++k) {
+    for (int k = 1; k < lessonCount; ++k) {
         if (n == k) {
             return k;
         }
     }
-    return kLessonCount;
+    return lessonCount;
 }
 
 std::string tilePath(int n, std::string_view part)

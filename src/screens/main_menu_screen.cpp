@@ -98,16 +98,16 @@ void MainMenuScreen::startNewRun()
 
 void MainMenuScreen::showTileScores()
 {
-    for (int n = 1; n <= kLessonCount; ++n) {
+    for (int n = 1; n <= lessons_; ++n) {
         context_.setVisible(tilePath(n, "starLvl0"), true);
         for (int star = 1; star <= kStarLevels; ++star) {
             context_.setVisible(tilePath(n, "starLvl" + std::to_string(star)), false);
         }
     }
-    for (int n = 1; n <= kLessonCount; ++n) {
+    for (int n = 1; n <= lessons_; ++n) {
         tiles_.texts[static_cast<std::size_t>(n - 1)] = context_.readScoreFile(lessonId(n));
     }
-    for (int n = 1; n <= kLessonCount; ++n) {
+    for (int n = 1; n <= lessons_; ++n) {
         const auto& text = tiles_.texts[static_cast<std::size_t>(n - 1)];
         if (text.empty()) {
             continue;
@@ -127,21 +127,21 @@ void MainMenuScreen::showTileScores()
     }
 }
 
-// The five tiles share one routine; each keeps its own handler names (part1ButtonClick …).
+// The tiles share one routine; each keeps its own handler names (part1ButtonClick …).
 void MainMenuScreen::wireTiles()
 {
-    for (int n = 1; n <= kLessonCount; ++n) {
+    for (int n = 1; n <= lessons_; ++n) {
         context_.setVisible(tilePath(n, "selectedPartArea"), false);
     }
-    static const ControlFamily kTiles{
-        kLessonCount,
+    const ControlFamily tiles{
+        lessons_,
         [](int n) { return tilePath(n, tileButton(n)); },
         [](int n) { return tileButton(n) + "Click"; },
         [](int n) { return tileButton(n) + "Over"; },
         [](int n) { return tileButton(n) + "Out"; },
     };
-    wireFamily(context_, kTiles, [this](int n) { partButtonClick(n); });
-    const int selected = restoredSelection(context_.run().store->get("lessonSelected"));
+    wireFamily(context_, tiles, [this](int n) { partButtonClick(n); });
+    const int selected = restoredSelection(context_.run().store->get("lessonSelected"), lessons_);
     context_.setVisible(tilePath(selected, "selectedPartArea"), true);
     context_.run().selectedLesson = selected;
 }
@@ -190,14 +190,14 @@ void MainMenuScreen::exitTopButtonClick()
 void MainMenuScreen::startButtonOutClick()
 {
     const int selected = context_.run().selectedLesson;
-    if (selected >= 1 && selected <= kLessonCount) {
+    if (selected >= 1 && selected <= lessons_) {
         context_.timeline().gotoAndStop(lessonLabel(selected));
     }
 }
 
 void MainMenuScreen::partButtonClick(int n)
 {
-    for (int other = 1; other <= kLessonCount; ++other) {
+    for (int other = 1; other <= lessons_; ++other) {
         context_.setVisible(tilePath(other, "selectedPartArea"), other == n);
     }
     context_.run().selectedLesson = n;

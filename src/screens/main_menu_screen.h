@@ -1,11 +1,10 @@
 #pragma once
 
 // The main menu on frame 2, with the splash over its first showing and the options sheet
-// that the Menu key opens: five lesson tiles with their stored scores and stars, the
+// that the Menu key opens: one tile for each lesson, with their stored scores and stars, the
 // selected lesson, Start, the glossary, reset, the store and exit. Frame 1 only marks
 // that the splash is still to come.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,15 +26,20 @@ class MainMenuScreen : public Screen {
 public:
     // What the tiles show of each lesson's stored score.
     struct TileScores {
-        std::array<std::string, 5> texts;               // l1StatStr … l5StatStr
-        std::array<std::vector<std::string>, 5> fields; // l1StatArray … l5StatArray
-        std::int32_t lastRight = 0;                     // tempIntValueH
-        std::int32_t lastPercentage = 0;                // affectPercH
+        // One for each lesson, made with the screen and never resized: the field registry
+        // watches each entry.
+        std::vector<std::string> texts;               // l1StatStr, l2StatStr …
+        std::vector<std::vector<std::string>> fields; // l1StatArray, l2StatArray …
+        std::int32_t lastRight = 0;                   // tempIntValueH
+        std::int32_t lastPercentage = 0;              // affectPercH
     };
 
     MainMenuScreen(CourseContext& context, LessonProgress& lesson, PhrasePlayer& phrase)
-        : context_(context), lesson_(lesson), phrase_(phrase)
+        : context_(context), lesson_(lesson), phrase_(phrase),
+          lessons_(context.content().catalogue.lessonCount())
     {
+        tiles_.texts.resize(static_cast<std::size_t>(lessons_));
+        tiles_.fields.resize(static_cast<std::size_t>(lessons_));
     }
 
     void enter(const ScreenPlace& at) override;
@@ -68,6 +72,7 @@ private:
     CourseContext& context_;
     LessonProgress& lesson_;
     PhrasePlayer& phrase_;
+    int lessons_;           // the unit's, one tile each
     double splashFlag_ = 0; // 1: the splash is to show; 2: it has shown
     std::unique_ptr<Timer> timerSplash_;
     std::unique_ptr<AlphaTween> splashTween_;

@@ -124,7 +124,7 @@ void ResultsScreen::repeatLessonButtonOutClick()
 {
     lesson_.resetLessonCounters();
     const int selected = context_.run().selectedLesson;
-    if (selected >= 1 && selected <= kLessonCount) {
+    if (selected >= 1 && selected <= context_.content().catalogue.lessonCount()) {
         context_.timeline().gotoAndStop(lessonLabel(selected));
     }
 }
@@ -132,7 +132,8 @@ void ResultsScreen::repeatLessonButtonOutClick()
 void ResultsScreen::nextLessonButtonClick()
 {
     lesson_.resetLessonCounters();
-    const auto step = nextLessonAfter(context_.run().selectedLesson);
+    const auto step =
+        nextLessonAfter(context_.run().selectedLesson, context_.content().catalogue.lessonCount());
     context_.run().selectedLesson = step.selected;
     lesson_.storeAndFlush("lessonSelected", step.selected);
     context_.timeline().gotoAndStop(step.promotion ? std::string("promoMsg")

@@ -8,11 +8,15 @@
 namespace su {
 
 CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
-    : platform_(platform), content_(content), timeline_(platform.scheduler, kTotalFrames),
+    : platform_(platform), content_(content), timeline_(platform.scheduler, content.frames.total()),
       context_(platform, content, timeline_), lesson_(context_), phrase_(context_),
       navigation_(context_, lesson_), screens_(context_, lesson_, phrase_, navigation_)
 {
-    for (int n = 1; n <= kLessonCount; ++n) {
+    if (const auto problems = screenListProblems(content_); !problems.empty()) {
+        throw std::runtime_error(problems.front());
+    }
+    const int lessons = content_.frames.lessonCount;
+    for (int n = 1; n <= lessons; ++n) {
         timeline_.addLabel(lessonLabel(n), baseFrame(n));
     }
 
@@ -21,7 +25,7 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
     }
     // The other lessons' screens are read from their template when first needed.
     if (content_.lessonInstances) {
-        for (int n = 2; n <= kLessonCount; ++n) {
+        for (int n = 2; n <= lessons; ++n) {
             timeline_.addInstancesLater(baseFrame(n), baseFrame(n) + content_.lessonFrameCount - 1,
                                         [this, n] { return content_.lessonInstances(n); });
         }
@@ -41,7 +45,8 @@ int CourseTimeline::screenAhead(int n)
     if (aheadFrom_ != current || ahead_.empty()) {
         aheadFrom_ = current;
         ahead_.clear();
-        std::vector<bool> listed(static_cast<std::size_t>(kTotalFrames) + 1, false);
+        const int total = timeline_.totalFrames();
+        std::vector<bool> listed(static_cast<std::size_t>(total) + 1, false);
         auto add = [&](int frame) {
             if (frame != current && timeline_.hasScript(frame) && !listed[frame]) {
                 listed[frame] = true;
@@ -49,13 +54,16 @@ int CourseTimeline::screenAhead(int n)
             }
         };
         constexpr int kNextScreens = 2;
-        for (int f = current + 1; f <= kTotalFrames && ahead_.size() < kNextScreens; ++f) {
+        for (int f = current + 1; f <= total && ahead_.size() < kNextScreens; ++f) {
             add(f);
         }
-        for (const int f : {kMainMenuFrame, kGalleryFrame, kCreditsFrame}) {
-            add(f);
+        add(kMainMenuFrame);
+        for (const char* label : {"glossary", "about"}) {
+            if (const auto f = timeline_.frameOfLabel(label)) {
+                add(*f);
+            }
         }
-        for (int f = 1; f <= kTotalFrames; ++f) {
+        for (int f = 1; f <= total; ++f) {
             add(f);
         }
     }
@@ -72,14 +80,15 @@ CourseTimeline::~CourseTimeline()
 
 void CourseTimeline::placeScreensOnFrames()
 {
-    placed_ = placeScreens(screenTable(screens_), kLessonCount, kResetFrame);
-    screenOnFrame_.assign(static_cast<std::size_t>(kTotalFrames) + 1, nullptr);
+    placed_ = placeScreens(screens_, content_.frames);
+    const int total = timeline_.totalFrames();
+    screenOnFrame_.assign(static_cast<std::size_t>(total) + 1, nullptr);
     for (const auto& p : placed_) {
         const int frame = p.place.frame;
-        if (frame < 1 || frame > kTotalFrames) {
+        if (frame < 1 || frame > total) {
             throw std::logic_error(std::string("the screen table places the ") + p.name +
                                    " screen on frame " + std::to_string(frame) +
-                                   ", past the timeline's " + std::to_string(kTotalFrames));
+                                   ", past the timeline's " + std::to_string(total));
         }
         if (timeline_.hasScript(frame)) {
             throw std::logic_error(std::string("the screen table places the ") + p.name +
@@ -113,7 +122,7 @@ void CourseTimeline::registerFields()
     const auto& tiles = menu.tiles();
     fields_.add("splashFlag", [&menu] { return FieldValue(menu.splashFlag()); });
     fields_.watch("partSelected", run.selectedLesson);
-    for (std::size_t i = 0; i < kLessonCount; ++i) {
+    for (std::size_t i = 0; i < tiles.texts.size(); ++i) {
         const auto n = std::to_string(i + 1);
         fields_.watch("l" + n + "StatStr", tiles.texts[i]);
         fields_.watch("l" + n + "StatArray", tiles.fields[i]);

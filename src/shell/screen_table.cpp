@@ -1,5 +1,7 @@
 #include "shell/screen_table.h"
 
+#include <algorithm>
+
 #include "content/catalogue.h"
 #include "course/frames.h"
 
@@ -15,48 +17,84 @@ CourseScreens::CourseScreens(CourseContext& context, LessonProgress& lesson, Phr
 {
 }
 
-std::vector<ScreenRow> screenTable(CourseScreens& s)
+namespace {
+
+template <auto Member> Screen& member(CourseScreens& screens)
 {
-    using Span = ScreenRow::Span;
-    return {
-        {"launch", &s.launch, Span::Frame, 1},
-        {"main menu", &s.mainMenu, Span::Frame, kMainMenuFrame},
-        {"listen", &s.listen, Span::EachPhrase, kListenOffset},
-        {"picture quiz", &s.pictureQuiz, Span::EachPhrase, kQuestionOffset},
-        {"reading quiz", &s.readingQuiz, Span::EachPhrase, kReadingOffset},
-        {"results", &s.results, Span::EachLesson, kResultsOffset},
-        {"reset", &s.reset, Span::AfterLessons, 0, "reset"},
-        {"credits", &s.credits, Span::AfterLessons, 0, "about"},
-        {"promotion", &s.promotion, Span::AfterLessons, 0, "promoMsg"},
-        {"glossary", &s.glossary, Span::AfterLessons, 0, "glossary"},
-        // The one-page glossary has no label of its own: it reports the glossary's.
-        {"one-page glossary", &s.onePageGlossary, Span::AfterLessons},
-    };
+    return screens.*Member;
 }
 
-std::vector<PlacedScreen> placeScreens(const std::vector<ScreenRow>& table, int lessonCount,
-                                       int firstAfterLessons)
+std::string screenList(const CourseContent& content)
+{
+    return (content.dir / "layout" / "screens.json").string() + ": screens: ";
+}
+
+} // namespace
+
+const std::vector<ScreenRow>& screenTable()
+{
+    using Span = ScreenRow::Span;
+    using S = CourseScreens;
+    static const std::vector<ScreenRow> table = {
+        {"launch", &member<&S::launch>, Span::Frame, 1},
+        {"mainMenu", &member<&S::mainMenu>, Span::Frame, kMainMenuFrame},
+        {"listen", &member<&S::listen>, Span::EachPhrase, kListenOffset},
+        {"pictureQuiz", &member<&S::pictureQuiz>, Span::EachPhrase, kQuestionOffset},
+        {"readingQuiz", &member<&S::readingQuiz>, Span::EachPhrase, kReadingOffset},
+        {"results", &member<&S::results>, Span::EachLesson, kResultsOffset},
+        {"reset", &member<&S::reset>, Span::AfterLessons, 0, "reset"},
+        {"about", &member<&S::credits>, Span::AfterLessons, 0, "about"},
+        {"promoMsg", &member<&S::promotion>, Span::AfterLessons, 0, "promoMsg"},
+        {"glossary", &member<&S::glossary>, Span::AfterLessons, 0, "glossary"},
+        // The one-page glossary has no label of its own: it reports the glossary's.
+        {"onePageGlossary", &member<&S::onePageGlossary>, Span::AfterLessons},
+    };
+    return table;
+}
+
+std::vector<std::string> screenListProblems(const CourseContent& content)
+{
+    std::vector<std::string> out;
+    const auto& listed = content.frames.afterLessons;
+    for (const auto& row : screenTable()) {
+        if (row.span == ScreenRow::Span::AfterLessons && !content.frames.frameOf(row.name)) {
+            out.push_back(screenList(content) + "no \"" + row.name + "\", a screen the app shows");
+        }
+    }
+    for (const auto& name : listed) {
+        const auto& table = screenTable();
+        const bool known = std::any_of(table.begin(), table.end(), [&name](const ScreenRow& r) {
+            return r.span == ScreenRow::Span::AfterLessons && name == r.name;
+        });
+        if (!known) {
+            out.push_back(screenList(content) + "\"" + name + "\" is no screen of the app");
+        }
+    }
+    return out;
+}
+
+std::vector<PlacedScreen> placeScreens(CourseScreens& screens, const UnitFrames& frames)
 {
     std::vector<PlacedScreen> out;
-    int after = firstAfterLessons;
-    for (const auto& row : table) {
-        auto add = [&](ScreenPlace place) {
-            out.push_back({place, row.screen, row.name, row.label});
-        };
+    for (const auto& row : screenTable()) {
+        Screen* screen = &row.screen(screens);
+        auto add = [&](ScreenPlace place) { out.push_back({place, screen, row.name, row.label}); };
         switch (row.span) {
         case ScreenRow::Span::Frame:
             add({row.at, 0, 0});
             break;
         case ScreenRow::Span::AfterLessons:
-            add({after++, 0, 0});
+            if (const auto frame = frames.frameOf(row.name)) {
+                add({*frame, 0, 0});
+            }
             break;
         case ScreenRow::Span::EachLesson:
-            for (int n = 1; n <= lessonCount; ++n) {
+            for (int n = 1; n <= frames.lessonCount; ++n) {
                 add({baseFrame(n) + row.at, n, 0});
             }
             break;
         case ScreenRow::Span::EachPhrase:
-            for (int n = 1; n <= lessonCount; ++n) {
+            for (int n = 1; n <= frames.lessonCount; ++n) {
                 for (int k = 1; k <= kPhrasesPerLesson; ++k) {
                     add({baseFrame(n) + row.at + kScreenStep * (k - 1), n, k});
                 }

@@ -2,14 +2,15 @@
 
 // The course's screens and the one table that places each on its frames. A row names a
 // screen and where it stands: on one frame, on each phrase's frame of every lesson, on
-// each lesson's frame, or, for the screens outside the lessons, on the next frame after
-// the lessons in the table's order. Adding a screen is its own files, its member here
-// and one row in screen_table.cpp.
+// each lesson's frame, or, for the screens outside the lessons, on its frame after the
+// lessons, in the order layout/screens.json lists them. Adding a screen is its own files,
+// its member here, one row in screen_table.cpp and its name in that list.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "content/course_content.h"
 #include "course/course_context.h"
 #include "course/lesson_progress.h"
 #include "course/navigation.h"
@@ -53,17 +54,17 @@ struct ScreenRow {
         Frame,        // on frame `at`
         EachPhrase,   // at offset `at` (and its steps) of every lesson, once per phrase
         EachLesson,   // at offset `at` of every lesson
-        AfterLessons, // on the next frame after the lessons
+        AfterLessons, // on the frame that layout/screens.json's list of screens gives `name`
     };
-    const char* name; // what messages call the screen
-    Screen* screen;
+    const char* name; // the screen's name in that list, and in messages
+    Screen& (*screen)(CourseScreens&);
     Span span;
     int at = 0;
     const char* label = nullptr; // the frame label of a screen outside the lessons
 };
 
-// The table, in the order of the frames outside the lessons.
-std::vector<ScreenRow> screenTable(CourseScreens& screens);
+// The table.
+const std::vector<ScreenRow>& screenTable();
 
 // A screen on one of its frames.
 struct PlacedScreen {
@@ -73,9 +74,11 @@ struct PlacedScreen {
     const char* label;
 };
 
-// Every frame that a row of the table stands on, for a unit of `lessonCount` lessons, in
-// the order of the table. The frames after the lessons begin at `firstAfterLessons`.
-std::vector<PlacedScreen> placeScreens(const std::vector<ScreenRow>& table, int lessonCount,
-                                       int firstAfterLessons);
+// Every frame that a row of the table stands on, for the unit that `frames` describes, in
+// the order of the table. Throws std::runtime_error, naming the file and key, when the
+// content's list of screens and the table differ.
+std::vector<PlacedScreen> placeScreens(CourseScreens& screens, const UnitFrames& frames);
+// Where the content's list of screens and the table differ, each naming the file and key.
+std::vector<std::string> screenListProblems(const CourseContent& content);
 
 } // namespace su

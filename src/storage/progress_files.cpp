@@ -4,13 +4,12 @@ namespace su {
 namespace {
 
 constexpr const char* kPrefix = "dataqvt-001-";
-constexpr const char* kLessons[] = {"l1", "l2", "l3", "l4", "l5"};
 constexpr const char* kSettings[] = {"HideInfo1", "HideInfo2", "HideInfo3", "HideInfo4"};
 
 } // namespace
 
-ProgressFiles::ProgressFiles(StorageDir& storage, WriteObserver onWritten)
-    : storage_(storage), onWritten_(std::move(onWritten))
+ProgressFiles::ProgressFiles(StorageDir& storage, int lessonCount, WriteObserver onWritten)
+    : storage_(storage), lessonCount_(lessonCount), onWritten_(std::move(onWritten))
 {
 }
 
@@ -24,11 +23,12 @@ std::string ProgressFiles::settingFileName(const std::string& settingName)
     return kPrefix + std::string("setting-") + settingName + ".txt";
 }
 
-std::vector<std::string> ProgressFiles::ownedFileNames()
+std::vector<std::string> ProgressFiles::ownedFileNames(int lessonCount)
 {
     std::vector<std::string> names;
-    for (const char* lesson : kLessons) {
-        names.push_back(scoreFileName(lesson));
+    // Lesson n's score is "l<n>", as the score files have always been named.
+    for (int n = 1; n <= lessonCount; ++n) {
+        names.push_back(scoreFileName("l" + std::to_string(n)));
     }
     for (const char* setting : kSettings) {
         names.push_back(settingFileName(setting));
@@ -60,7 +60,7 @@ std::string ProgressFiles::readSetting(const std::string& settingName) const
 
 void ProgressFiles::resetApp()
 {
-    for (const auto& name : ownedFileNames()) {
+    for (const auto& name : ownedFileNames(lessonCount_)) {
         if (storage_.exists(name)) {
             storage_.remove(name);
         }

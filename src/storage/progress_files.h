@@ -18,12 +18,14 @@ public:
     // Told, when given, how each write ended; the app itself carries on either way.
     using WriteObserver = std::function<void(const std::string& fileName, bool ok)>;
 
-    explicit ProgressFiles(StorageDir& storage, WriteObserver onWritten = {});
+    // The unit has `lessonCount` lessons, each with its score file.
+    ProgressFiles(StorageDir& storage, int lessonCount, WriteObserver onWritten = {});
 
     static std::string scoreFileName(const std::string& lesson);
     static std::string settingFileName(const std::string& settingName);
-    // Every file the app owns, in the order a reset deletes them.
-    static std::vector<std::string> ownedFileNames();
+    // Every file the app owns for a unit of `lessonCount` lessons, in the order a reset
+    // deletes them.
+    static std::vector<std::string> ownedFileNames(int lessonCount);
 
     // Stored as "correct|wrong|skipped".
     void saveScoreFile(const std::string& lesson, std::int32_t correct, std::int32_t wrong,
@@ -42,6 +44,7 @@ private:
     [[nodiscard]] std::string readOrEmpty(const std::string& fileName) const;
 
     StorageDir& storage_;
+    int lessonCount_;
     WriteObserver onWritten_;
 };
 

@@ -2,7 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +89,42 @@ private:
     std::array<std::uint8_t, 8> carry_{};
     std::size_t carried_ = 0;
 };
+
+// The most pixels a picture can take: the whole stage in a window filling the largest
+// display mode of this desktop, the stage's shape kept; 0 when no display can be asked.
+std::uint64_t largestDisplayPixels()
+{
+    constexpr double kStageW = 480;
+    constexpr double kStageH = 800;
+    std::uint64_t largest = 0;
+    const auto consider = [&largest](const SDL_DisplayMode& mode) {
+        if (mode.w > 0 && mode.h > 0) {
+            const double scale = std::min(mode.w / kStageW, mode.h / kStageH);
+            largest = std::max(largest, static_cast<std::uint64_t>(std::ceil(kStageW * scale) *
+                                                                   std::ceil(kStageH * scale)));
+        }
+    };
+    const int displays = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetNumVideoDisplays() : 0;
+    for (int d = 0; d < displays; ++d) {
+        const int modes = SDL_GetNumDisplayModes(d);
+        for (int m = 0; m < modes; ++m) {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDisplayMode(d, m, &mode) == 0) {
+                consider(mode);
+            }
+        }
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(d, &desktop) == 0) {
+            consider(desktop);
+        }
+    }
+    return largest;
+}
+
+bool isEntryName(const std::string& name)
+{
+    return name.ends_with(".px") || name.find(".px.tmp") != std::string::npos;
+}
 
 std::uint64_t checksumOf(const SDL_Surface* s)
 {
@@ -182,6 +223,8 @@ SDL_Surface* RasterCache::load(const std::filesystem::path& entry, std::uint64_t
         SDL_FreeSurface(s);
         return nullptr;
     }
+    // Used now: its time tells how long ago, for the ceiling.
+    ::utimensat(AT_FDCWD, entry.c_str(), nullptr, 0);
     return s;
 }
 
@@ -228,6 +271,9 @@ void RasterCache::store(const std::filesystem::path& entry, std::uint64_t conten
         std::filesystem::rename(temp, entry, ec);
         ok = !ec;
     }
+    if (ok) {
+        keepWithinCeiling(entry);
+    }
     if (!ok) {
         std::filesystem::remove(temp, ec);
         if (!storeFailed_) {
@@ -238,6 +284,71 @@ void RasterCache::store(const std::filesystem::path& entry, std::uint64_t conten
                          dir_.c_str());
         }
     }
+}
+
+bool RasterCache::mayKeep(int w, int h)
+{
+    if (held_ || storeFailed_) {
+        return false;
+    }
+    if (largestPixels_ == 0) {
+        largestPixels_ = largestDisplayPixels();
+    }
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(std::max(w, 0)) * static_cast<std::uint64_t>(std::max(h, 0));
+    // An entry larger than the stage on the largest display could only come from a window
+    // larger than any display, which nobody sees whole.
+    return (largestPixels_ == 0 || pixels <= largestPixels_) &&
+           pixels * 4 + sizeof(Header) <= ceiling_;
+}
+
+void RasterCache::keepWithinCeiling(const std::filesystem::path& fresh)
+{
+    std::error_code ec;
+    const auto added = std::filesystem::file_size(fresh, ec);
+    if (onDisk_ >= 0 && !ec) {
+        onDisk_ += static_cast<std::intmax_t>(added);
+        if (static_cast<std::uintmax_t>(onDisk_) <= ceiling_) {
+            return;
+        }
+    }
+    // Counted afresh: other copies of the app may have written or removed entries.
+    struct Entry {
+        std::filesystem::path path;
+        std::uintmax_t size;
+        struct timespec used;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = 0;
+    for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        struct stat st {};
+        if (!isEntryName(name) || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        entries.push_back(Entry{it->path(), static_cast<std::uintmax_t>(st.st_size), st.st_mtim});
+        total += static_cast<std::uintmax_t>(st.st_size);
+    }
+    if (total > ceiling_) {
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec
+                                                  : a.used.tv_nsec < b.used.tv_nsec;
+        });
+        for (const auto& e : entries) {
+            if (total <= ceiling_) {
+                break;
+            }
+            if (e.path == fresh) {
+                continue; // just drawn: the one most likely to be asked for again
+            }
+            if (std::filesystem::remove(e.path, ec)) {
+                total -= e.size;
+                warmed_.erase(e.path.string());
+            }
+        }
+    }
+    onDisk_ = static_cast<std::intmax_t>(total);
 }
 
 SDL_Surface* RasterCache::picture(const std::filesystem::path& file, int w, int h,
@@ -252,7 +363,7 @@ SDL_Surface* RasterCache::picture(const std::filesystem::path& file, int w, int 
         return kept;
     }
     SDL_Surface* made = rasterise();
-    if (made != nullptr && !storeFailed_) {
+    if (made != nullptr && mayKeep(w, h)) {
         store(entry, content, w, h, made);
     }
     return made;
@@ -262,7 +373,7 @@ void RasterCache::warm(const std::filesystem::path& file, int w, int h,
                        const std::function<SDL_Surface*()>& rasterise)
 {
     const auto entry = entryPath(file, w, h);
-    if (entry.empty() || storeFailed_ || !warmed_.insert(entry.string()).second) {
+    if (entry.empty() || !mayKeep(w, h) || !warmed_.insert(entry.string()).second) {
         return;
     }
     std::error_code ec;

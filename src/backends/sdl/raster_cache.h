@@ -4,6 +4,11 @@
 // in this run or an earlier one, does not pay for rasterising its pictures again. An entry
 // is keyed by the picture file's content and the size it was drawn at; one that is damaged,
 // cut short or written by something else is ignored and written anew.
+//
+// The folder stays within a ceiling: when an entry is written and the entries together
+// pass it, those used longest ago go first (reading an entry counts as a use). No entry is
+// larger than the display's own pixels, and while writes are held (the window's size is
+// still changing) pictures are drawn but nothing is written.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +25,13 @@ class RasterCache {
 public:
     // No folder: nothing is kept and every picture is rasterised.
     RasterCache() = default;
-    explicit RasterCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    explicit RasterCache(std::filesystem::path dir, std::uintmax_t ceiling = kCeilingBytes)
+        : dir_(std::move(dir)), ceiling_(ceiling)
+    {
+    }
+
+    // The most the folder's entries take on disk together.
+    static constexpr std::uintmax_t kCeilingBytes = 64u << 20;
 
     // The user's cache folder for the app: $XDG_CACHE_HOME, else ~/.cache; empty when
     // neither can be told.
@@ -33,6 +44,12 @@ public:
     // Makes sure the cache holds the picture, rasterising it when it does not.
     void warm(const std::filesystem::path& file, int w, int h,
               const std::function<SDL_Surface*()>& rasterise);
+
+    // While held, nothing is written: the sizes a drag passes through are never kept.
+    void holdWrites(bool held) { held_ = held; }
+    [[nodiscard]] bool writesHeld() const { return held_; }
+    // The largest entry, in pixels; 0 asks the display on the first write.
+    void setLargestEntryPixels(std::uint64_t pixels) { largestPixels_ = pixels; }
 
     [[nodiscard]] bool enabled() const { return !dir_.empty(); }
     // The file that holds (or would hold) the entry, for tests; empty when off or when the
@@ -48,8 +65,17 @@ private:
     SDL_Surface* load(const std::filesystem::path& entry, std::uint64_t content, int w, int h);
     void store(const std::filesystem::path& entry, std::uint64_t content, int w, int h,
                SDL_Surface* surface);
+    [[nodiscard]] bool mayKeep(int w, int h);
+    // Removes the entries used longest ago until those left are within the ceiling.
+    void keepWithinCeiling(const std::filesystem::path& fresh);
 
     std::filesystem::path dir_;
+    std::uintmax_t ceiling_ = kCeilingBytes;
+    std::uint64_t largestPixels_ = 0;
+    bool held_ = false;
+    // What the folder's entries take, as last counted and added to since; -1 before the
+    // first count.
+    std::intmax_t onDisk_ = -1;
     std::unordered_map<std::string, Key> keys_; // picture file -> hash of its bytes
     std::unordered_set<std::string> warmed_;    // entries known to be there this run
     bool storeFailed_ = false;                  // said once on standard error

@@ -1,7 +1,7 @@
 #include "backends/sdl/window.h"
 
+#include "backends/sdl/image_codecs.h"
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,7 @@
 
 #include "backends/sdl/display_setup.h"
 #include "backends/sdl/input_mapper.h"
+#include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int kIconSize = 64;
 constexpr TimeUs kLongestSleepMs = 1 << 30;
+// A window size held this long is one the learner chose, not a step of a drag.
+constexpr TimeUs kSizeSettlesUs = 500'000;
 
 // Where a notice stands on the stage: a strip near the bottom edge, clear of the
 // screens' own bottom buttons' captions.
@@ -43,10 +46,15 @@ int noDisplay(const char* why)
     return kNoDisplayExitCode;
 }
 
-void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
+// From the raster cache when it holds the icon: a later start then rasterises nothing.
+void setIcon(SDL_Window* window, const std::filesystem::path& contentDir,
+             const std::filesystem::path& rasterCacheDir)
 {
-    if (SDL_Surface* icon =
-            rasteriseSvgFile(contentDir / "pictures" / "splash.svg", kIconSize, kIconSize)) {
+    const auto file = contentDir / "pictures" / "splash.svg";
+    RasterCache cache(rasterCacheDir);
+    if (SDL_Surface* icon = cache.picture(file, kIconSize, kIconSize, [&] {
+            return rasteriseSvgFile(file, kIconSize, kIconSize);
+        })) {
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }
@@ -112,7 +120,13 @@ private:
     bool underDue_ = false; // the layer under an opaque cover, for when it fades
     std::uint64_t texturesBefore_ = 0;
     int nextAhead_ = 0; // the next reachable screen to prepare, -1 when all are
-    int screen_ = 0;    // the screen that what is prepared ahead was reached from
+    // The drawable size last fitted to, and when a new one counts as settled: until then a
+    // drag of the window's corner keeps no picture on disk and prepares nothing ahead.
+    int fittedW_ = 0;
+    int fittedH_ = 0;
+    std::optional<TimeUs> settledAt_;
+    bool keepShown_ = false; // the settled size's pictures of the screen on the stage
+    int screen_ = 0;         // the screen that what is prepared ahead was reached from
     // When the screen changed, in the renderer's time: once what it can reach is made,
     // what has not been used since is let go.
     std::optional<std::uint64_t> screenMark_;
@@ -154,6 +168,12 @@ void Window::fit()
     viewport_ = v;
     dirty_ = true;
     nextAhead_ = 0; // at another size, every picture is rasterised anew
+    if (fittedW_ != 0 && (dw != fittedW_ || dh != fittedH_)) {
+        stage_.holdCacheWrites(true);
+        settledAt_ = clock() + kSizeSettlesUs;
+    }
+    fittedW_ = dw;
+    fittedH_ = dh;
 }
 
 void Window::present()
@@ -190,7 +210,7 @@ void Window::present()
         // learner sees the window's content a little sooner (setting the size asks the
         // display server and moves the window anew), and the desktop takes both a moment
         // later, long before anyone could shrink the window.
-        setIcon(window_, hooks_.contentDir);
+        setIcon(window_, hooks_.contentDir, hooks_.rasterCacheDir);
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     }
 }
@@ -270,7 +290,13 @@ bool Window::prepareWhenIdle()
             screenMark_ = stage_.usedMark();
         }
     }
-    if (!prepareDue_ && !underDue_ && nextAhead_ < 0) {
+    if (settledAt_ && clock() >= *settledAt_) {
+        settledAt_.reset();
+        stage_.holdCacheWrites(false);
+        keepShown_ = true;
+        nextAhead_ = 0;
+    }
+    if (!prepareDue_ && !underDue_ && !keepShown_ && (nextAhead_ < 0 || settledAt_)) {
         return false;
     }
     SDL_PumpEvents();
@@ -288,6 +314,11 @@ bool Window::prepareWhenIdle()
     } else if (underDue_) {
         underDue_ = false;
         stage_.prepareUnderCover(hooks_.root());
+    } else if (keepShown_) {
+        keepShown_ = false;
+        stage_.prepareAhead(hooks_.root());
+    } else if (settledAt_) {
+        // The size may change again: screens ahead wait until it has settled.
     } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
         if (nextAhead_ < kMadeAhead) {
             stage_.prepare(*screen);
@@ -303,7 +334,7 @@ bool Window::prepareWhenIdle()
         nextAhead_ = -1;
     }
     texturesBefore_ = stage_.texturesCreated();
-    return prepareDue_ || underDue_ || nextAhead_ >= 0;
+    return prepareDue_ || underDue_ || keepShown_ || (nextAhead_ >= 0 && !settledAt_);
 }
 
 void Window::writeFrameTimes() const
@@ -348,7 +379,7 @@ void Window::writeScreenshot()
     bool ok = shot != nullptr &&
               SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
                                    shot->pitch) == 0 &&
-              IMG_SavePNG(shot, temp.c_str()) == 0;
+              savePng(shot, temp.c_str()) == 0;
     SDL_FreeSurface(shot);
     std::error_code ec;
     if (ok) {
@@ -417,6 +448,9 @@ void Window::waitForWork(bool block)
     std::optional<TimeUs> due = hooks_.scheduler.nextDue();
     if (noticeUntil_ && (!due || *noticeUntil_ < *due)) {
         due = noticeUntil_;
+    }
+    if (settledAt_ && (!due || *settledAt_ < *due)) {
+        due = settledAt_;
     }
     if (prepareWhenIdle()) {
         timeoutMs = 0; // more to prepare: only look for events
