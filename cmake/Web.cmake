@@ -53,6 +53,7 @@ target_include_directories(spanish-unit1 PRIVATE ${SU_APP})
 target_compile_definitions(spanish-unit1 PRIVATE SU_VERSION="${PROJECT_VERSION}")
 target_link_libraries(spanish-unit1 PRIVATE su_headless su_sdl)
 set(SU_WEB_DIR "${SU_SRC}/backends/web")
+set(SU_WEB_CONTENT "${CMAKE_BINARY_DIR}/content")
 # The JavaScript functions SDL's audio and timers call, which emcc includes only for its own
 # SDL port; in a file, since a "$" would not survive the build tool's quoting.
 set(SU_WEB_FUNCS "${CMAKE_BINARY_DIR}/library-functions.json")
@@ -65,11 +66,20 @@ target_link_options(spanish-unit1 PRIVATE
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${SU_WEB_FUNCS}"
   # One option each: CMake would otherwise merge the repeated option names.
   "SHELL:--pre-js ${SU_WEB_DIR}/shell.js"
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
-  "SHELL:--exclude-file *.md" "SHELL:--exclude-file */LICENSE")
+  "SHELL:--preload-file ${SU_WEB_CONTENT}@/content")
+# The course as the page downloads it: the content folder with its fonts cut down to the
+# characters the course uses (tools/web/web_content.py).
+file(GLOB_RECURSE SU_CONTENT_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/content/*")
+add_custom_command(OUTPUT "${SU_WEB_CONTENT}/assets.json"
+  COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tools/web/web_content.py"
+          "${PROJECT_SOURCE_DIR}/content" "${SU_WEB_CONTENT}"
+  DEPENDS ${SU_CONTENT_FILES} "${PROJECT_SOURCE_DIR}/tools/web/web_content.py"
+  VERBATIM)
+add_custom_target(spanish-unit1-content DEPENDS "${SU_WEB_CONTENT}/assets.json")
+add_dependencies(spanish-unit1 spanish-unit1-content)
 set_target_properties(spanish-unit1 PROPERTIES OUTPUT_NAME spanish-unit1 SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  LINK_DEPENDS "${SU_WEB_DIR}/shell.js")
+  LINK_DEPENDS "${SU_WEB_DIR}/shell.js;${SU_WEB_CONTENT}/assets.json")
 
 # The site: the page, the program, the course data, the manifest, icons and service worker.
 set(SU_SITE "${CMAKE_BINARY_DIR}/site")

@@ -22,7 +22,7 @@ began=$SECONDS
 # --- What the build needs, from Debian -------------------------------------------------
 need=()
 for pkg in emscripten chromium nodejs cmake ninja-build pkg-config dpkg-dev python3 \
-  nlohmann-json3-dev xz-utils; do
+  nlohmann-json3-dev xz-utils python3-fonttools; do
   dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed' ||
     need+=("$pkg")
 done
