@@ -34,6 +34,7 @@ void MainMenuScreen::enter(const ScreenPlace& /*at*/)
 
     static constexpr Control<MainMenuScreen> kMenuButtons[] = {
         {"exitTopButton", "exitTopButtonClick", &MainMenuScreen::exitTopButtonClick},
+        {"optionsMenuButton", "optionsMenuButtonClick", &MainMenuScreen::optionsMenuButtonClick},
         {"moreLessonsButton", "moreLessonsButtonClick", &MainMenuScreen::moreLessonsButtonClick},
         {"resetButton", "resetButtonClick", &MainMenuScreen::resetButtonClick},
     };
@@ -152,6 +153,14 @@ void MainMenuScreen::toggleOptionsSheet(KeyEvent& e)
         return;
     }
     // The handler lives until the menu is left; a key up on the way out finds no sheet.
+    if (auto* menu = context_.probe("options_mc")) {
+        menu->visible = !menu->visible;
+    }
+}
+
+// The button beside Exit shows that the options menu exists, for a learner with no Menu key.
+void MainMenuScreen::optionsMenuButtonClick()
+{
     if (auto* menu = context_.probe("options_mc")) {
         menu->visible = !menu->visible;
     }

@@ -63,6 +63,7 @@ private:
     void splashOnTimer(TimerEvent& e);
     void showAbout();
     void exitTopButtonClick();
+    void optionsMenuButtonClick();
     void startButtonOutClick();
     void partButtonClick(int n);
     void glossaryButtonClick();

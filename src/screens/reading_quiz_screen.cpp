@@ -64,6 +64,8 @@ void ReadingQuizScreen::showReadingPicture(int position)
         context_.setVisible("readImage" + n, false);
         context_.setVisible("okIconReadMC" + n, false);
         context_.setVisible("wrongIconReadMC" + n, false);
+        context_.setVisible("okTintReadMC" + n, false);
+        context_.setVisible("wrongTintReadMC" + n, false);
     }
     // One meaning serves all four screens; each starts with it hidden.
     context_.setVisible("meaningText", false);
@@ -80,6 +82,8 @@ void ReadingQuizScreen::readButtonClick(int k)
     auto& feedback = context_.run().feedback;
     const auto n = std::to_string(k);
     if (picture_ != kReadingAnswerKey.at(static_cast<std::size_t>(k) - 1)) {
+        // The row turns red under its cross, as a wrong picture's card does.
+        context_.setVisible("wrongTintReadMC" + n, true);
         context_.setVisible("wrongIconReadMC" + n, true);
         feedback.wrongChannel = context_.platform().audio.play(feedback.wrong);
         lesson_.countWrong();
@@ -89,6 +93,7 @@ void ReadingQuizScreen::readButtonClick(int k)
         return; // already answered; the wait to the next screen is running
     }
     answeredVisit_ = context_.screenVisit();
+    context_.setVisible("okTintReadMC" + n, true);
     context_.setVisible("okIconReadMC" + n, true);
     // The statement and its meaning stay in view while the wait runs.
     const auto& phrase = context_.content().catalogue.phrase(lessonNumber_, picture_);

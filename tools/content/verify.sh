@@ -18,7 +18,10 @@ listed=$(node -e '
   const manifest = require(process.argv[1]);
   for (const [group, entries] of Object.entries(manifest)) {
     for (const [name, value] of Object.entries(entries)) {
-      for (const path of typeof value === "string" ? [value] : Object.values(value)) {
+      // A font family names its files, and the system family that stands in for them.
+      const paths = typeof value === "string" ? [value]
+        : Object.entries(value).filter(([key]) => key !== "system").map(([, path]) => path);
+      for (const path of paths) {
         console.log(`${group}\t${name}\t${path}`);
       }
     }

@@ -20,6 +20,7 @@
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
+#include "runtime/log.h"
 
 namespace su {
 
@@ -179,6 +180,13 @@ void Window::fit()
 void Window::present()
 {
     const Uint64 began = SDL_GetPerformanceCounter();
+    // A size that changed without telling (a full screen the desktop did not grant) is
+    // noticed here, before a frame is drawn for the old one.
+    if (int dw = 0, dh = 0; SDL_GetRendererOutputSize(renderer_, &dw, &dh) == 0 && dw > 0 &&
+                            dh > 0 &&
+                            (dw != viewport_.drawableWidth || dh != viewport_.drawableHeight)) {
+        fit();
+    }
     stage_.draw(hooks_.root(), true);
     if (const DisplayObject* focused = input_.focused()) {
         stage_.drawFocusRing(*focused);
@@ -266,9 +274,18 @@ bool Window::handle(const SDL_Event& e)
         if (e.key.keysym.sym == SDLK_F11) {
             if (e.key.repeat == 0) {
                 const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) !=
+                    0) {
+                    // No full screen here (no window manager, or one without it): the window
+                    // stays as it was, and says nothing louder than the trace.
+                    debugLog(std::string("full screen refused: ") + SDL_GetError());
+                    SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                }
+                // Whatever size the window has now, the stage is drawn for it and taps land
+                // where it is drawn, with or without a size event to follow.
+                fit();
             }
-            return false;
+            return true;
         }
         return input_.handle(e);
     default:
