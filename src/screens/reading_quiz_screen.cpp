@@ -38,7 +38,7 @@ void ReadingQuizScreen::enter(const ScreenPlace& at)
             [](int k) { return "readButton" + std::to_string(k) + "Over"; },
             [](int k) { return "readButton" + std::to_string(k) + "Out"; },
         };
-        wireFamily(context_, kStatementButtons, [this](int k) { readButtonClick(k); });
+        wireFamily(context_, kStatementButtons, [this](int k) { answerWithStatement(k); });
         return;
     }
     lesson.missedQuestion = 0;
@@ -77,7 +77,7 @@ void ReadingQuizScreen::showReadingPicture(int position)
     context_.setVisible("readImage" + std::to_string(picture_), true);
 }
 
-void ReadingQuizScreen::readButtonClick(int k)
+void ReadingQuizScreen::answerWithStatement(int k)
 {
     auto& feedback = context_.run().feedback;
     const auto n = std::to_string(k);

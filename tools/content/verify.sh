@@ -56,9 +56,11 @@ for svg in "$out"/pictures/*.svg; do
 done
 
 # Loudness, peaks, pace and the silences inside each phrase.
-python3 "$repo/tools/content/sound_stats.py" check "$out" "$repo/content/course.json" || errors=$((errors + 1))
+python3 "$repo/tools/content/sound_stats.py" check "$out" "${SU_UNIT_COURSE:-$repo/content/course.json}" ||
+  errors=$((errors + 1))
 
 # Each lesson's pictures are four different files that stand out from their cards.
-python3 "$repo/tools/content/picture_check.py" check "$out" "$repo/content" || errors=$((errors + 1))
+unit_dir=$(dirname "${SU_UNIT_COURSE:-$repo/content/course.json}")
+python3 "$repo/tools/content/picture_check.py" check "$out" "$unit_dir" || errors=$((errors + 1))
 
 ((errors == 0)) || exit 1
