@@ -16,6 +16,7 @@
 #include "data_location.h"
 #include "drive.h"
 #include "headless_session.h"
+#include "platform/calendar.h"
 #include "runtime/log.h"
 #include "shell/screen_table.h"
 #include "storage/instance_lock.h"
@@ -106,6 +107,7 @@ int run(int argc, char** argv)
     bool exitAfterFirstFrame = false;
     std::string dataDir;
     std::string seedText;
+    std::string todayText;
     std::string checkDir;
     cli.add_flag("--drive", drive,
                  "Run headless on a virtual clock, reading\n"
@@ -119,6 +121,10 @@ int run(int argc, char** argv)
                                       "Seed the random source with N\n"
                                       "(0 to 18446744073709551615), to replay a run")
                            ->type_name("N");
+    auto* todayOption = cli.add_option("--today", todayText,
+                                       "Take DATE (YYYY-MM-DD) as today's date for\n"
+                                       "the review schedule (default: the local date)")
+                            ->type_name("DATE");
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
     cli.add_flag("--verbose", verbose,
                  "Write the debug trace on standard error:\n"
@@ -160,6 +166,15 @@ int run(int argc, char** argv)
     } else {
         std::random_device device;
         seed = (static_cast<std::uint64_t>(device()) << 32) | device();
+    }
+    std::optional<su::Day> today;
+    if (todayOption->count() != 0) {
+        today = su::parseDate(todayText);
+        if (!today) {
+            su::errorLog("--today: \"" + todayText +
+                         "\" is not a date written YYYY-MM-DD, from 1970-01-01 on");
+            return kBadCommandLineExitCode;
+        }
     }
     su::setVerboseLog(verbose);
 
@@ -226,6 +241,9 @@ int run(int argc, char** argv)
             return su::kAlreadyOpenExitCode;
         }
         su::HeadlessSession session(*content, data, seed);
+        if (today) {
+            session.calendar.setFirstDay(*today);
+        }
         session.launch();
         // The answers go out through the streams' own buffers rather than C's: a state
         // answer, tens of kilobytes, then leaves in one write instead of three.
@@ -234,6 +252,7 @@ int run(int argc, char** argv)
     }
     su::WindowOptions options{data, su::pictureCacheDir(data, dataDirOption->count() != 0), seed,
                               fullscreen, exitAfterFirstFrame};
+    options.today = today;
     return su::runWindowSession(*content, options);
 }
 

@@ -61,7 +61,11 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     SdlText text;
     DirectoryStorage storage(options.dataDir, scheduler);
     FileSharedObjectStore store(options.dataDir);
-    Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
+    LocalCalendar localCalendar;
+    ClockCalendar fixedCalendar(scheduler, options.today.value_or(0));
+    Calendar& calendar = options.today ? static_cast<Calendar&>(fixedCalendar) : localCalendar;
+    Platform platform{scheduler, audio, random,  keys,  gestures, app,
+                      links,     text,  storage, store, calendar};
     CourseTimeline course(platform, content);
     course.start();
     // The first display frame plays frame 1 on into the main menu before the window opens,
@@ -101,6 +105,7 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     // store or credit link that the desktop could not open.
     bool soundNoticeShown = false;
     int linkFailuresShown = 0;
+    bool reviewNoticeShown = false;
     if (script) {
         hooks.takeScreenshotRequest = [&script] { return script->takeWindowShot(); };
     }
@@ -111,6 +116,12 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
         } else if (!audio.silent() && soundNoticeShown) {
             soundNoticeShown = false;
             notices.hide(kNoSoundNotice);
+        }
+        // A review schedule that was damaged and set aside at start is said once.
+        if (const auto& notice = course.context().review().notice();
+            !notice.empty() && !reviewNoticeShown && notices.text().empty()) {
+            reviewNoticeShown = true;
+            notices.show(notice, kReviewNoticeMs);
         }
         if (const int failures = links.failures(); failures > linkFailuresShown) {
             linkFailuresShown = failures;

@@ -2,14 +2,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "content/course_content.h"
+#include "platform/calendar.h"
 
 namespace su {
 
 // The window's own notices.
 inline constexpr const char* kNoSoundNotice = "No sound device: the listening exercises need sound";
 inline constexpr const char* kLinkFailedNotice = "The link could not be opened on this desktop";
+inline constexpr int kReviewNoticeMs = 10000;
 
 struct WindowOptions {
     std::filesystem::path dataDir;
@@ -18,6 +21,9 @@ struct WindowOptions {
     std::uint64_t seed = 0;
     bool fullscreen = false;
     bool exitAfterFirstFrame = false;
+    // The date of the run (from --today), which then moves on with the window's clock;
+    // the local date when not given.
+    std::optional<Day> today;
 };
 
 // Where the window keeps rasterised pictures: the user's cache folder, or, for a run

@@ -27,9 +27,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 const std::vector<std::string> kStateMembers = {
-    "ok",     "time",   "fps",         "frame",        "label", "exited",
-    "stage",  "fields", "store",       "storeFlushed", "files", "unsaved",
-    "sounds", "links",  "keyHandlers", "stageHandlers"};
+    "ok",     "time",   "fps",         "frame",         "label", "exited",
+    "stage",  "fields", "store",       "storeFlushed",  "files", "unsaved",
+    "sounds", "links",  "keyHandlers", "stageHandlers", "review"};
 
 const std::vector<std::string> kFieldNames = {
     "splashFlag",         "partSelected",      "l1StatStr",    "l2StatStr",    "l3StatStr",
@@ -226,6 +226,7 @@ TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
         EXPECT_TRUE(s["links"].is_array());
         EXPECT_EQ(keysOf(s["keyHandlers"]), (std::vector<std::string>{"keyDown", "keyUp"}));
         EXPECT_EQ(keysOf(s["stageHandlers"]), std::vector<std::string>{"swipe"});
+        EXPECT_EQ(keysOf(s["review"]), (std::vector<std::string>{"due", "streak", "phrases"}));
         for (const auto& n : s["stage"]) {
             expectNodeShape(n, n["name"].is_string() ? n["name"].get<std::string>() : "?");
         }
