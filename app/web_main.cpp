@@ -22,6 +22,7 @@
 #include "drive_executor.h"
 #include "headless_session.h"
 #include "market_link.h"
+#include "platform/calendar.h"
 #include "platform/seeded_random.h"
 #include "runtime/log.h"
 #include "shell/course_timeline.h"
@@ -47,6 +48,10 @@ EM_JS(char*, su_js_seed, (), {
     const seed = Module.suHost.seed;
     return seed == null ? 0 : stringToNewUTF8(seed);
 });
+EM_JS(char*, su_js_today, (), {
+    const today = Module.suHost.today;
+    return today == null ? 0 : stringToNewUTF8(today);
+});
 EM_JS(void, su_js_failed, (const char* why), { Module.suHost.failed(UTF8ToString(why)); });
 
 // The window's session: everything the course runs on, kept for the page's lifetime.
@@ -57,7 +62,8 @@ struct WebWindowSession {
           }),
           storage(std::make_unique<su::DirectoryStorage>(kProgressDir, scheduler)),
           store(std::make_unique<su::FileSharedObjectStore>(kProgressDir)),
-          platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store},
+          platform{scheduler, audio, random,  keys,  gestures, app,
+                   links,     text,  storage, store, calendar},
           course(platform, content)
     {
     }
@@ -72,6 +78,7 @@ struct WebWindowSession {
     su::SdlText text;
     su::WrittenBackStorage storage;
     su::WrittenBackStore store;
+    su::LocalCalendar calendar;
     su::Platform platform;
     su::CourseTimeline course;
 };
@@ -101,7 +108,7 @@ void runWindowInPage(const su::CourseContent& content, std::uint64_t seed)
         return frame > 0 ? s->course.timeline().preview(frame) : nullptr;
     };
     hooks->screen = [s] { return s->course.timeline().currentFrame(); };
-    hooks->updateNotices = [s, soundShown = false, linkFailures = 0,
+    hooks->updateNotices = [s, soundShown = false, reviewShown = false, linkFailures = 0,
                             writeFailures = 0](su::WindowNotices& notices) mutable {
         if (s->audio.silent() && !soundShown) {
             soundShown = true;
@@ -109,6 +116,12 @@ void runWindowInPage(const su::CourseContent& content, std::uint64_t seed)
         } else if (!s->audio.silent() && soundShown) {
             soundShown = false;
             notices.hide(su::kNoSoundNotice);
+        }
+        // A review schedule that was damaged and set aside at start is said once.
+        if (const auto& notice = s->course.context().review().notice();
+            !notice.empty() && !reviewShown && notices.text().empty()) {
+            reviewShown = true;
+            notices.show(notice, su::kReviewNoticeMs);
         }
         if (const int failures = s->links.failures(); failures > linkFailures) {
             linkFailures = failures;
@@ -128,9 +141,12 @@ void runWindowInPage(const su::CourseContent& content, std::uint64_t seed)
 }
 
 struct DriveInPage {
-    DriveInPage(const su::CourseContent& content, std::uint64_t seed)
+    DriveInPage(const su::CourseContent& content, std::uint64_t seed, std::optional<su::Day> today)
         : session(content, kDriveDataDir, seed), drive(session)
     {
+        if (today) {
+            session.calendar.setFirstDay(*today);
+        }
     }
     su::HeadlessSession session;
     su::DriveSession drive;
@@ -192,6 +208,16 @@ int main()
         std::random_device device;
         seed = (static_cast<std::uint64_t>(device()) << 32) | device();
     }
+    std::optional<su::Day> today;
+    if (char* given = su_js_today()) {
+        const std::string text(given);
+        std::free(given);
+        today = su::parseDate(text);
+        if (!today) {
+            su_js_failed(("today: \"" + text + "\" is not a date of the form YYYY-MM-DD").c_str());
+            return 1;
+        }
+    }
     std::string error;
     static const auto content = su::loadCourseContent(kContentDir, error);
     if (!content || !su::courseFontsOpen(*content, error)) {
@@ -201,7 +227,7 @@ int main()
     if (su_js_drive_mode() != 0) {
         std::filesystem::create_directories(kDriveRunDir);
         std::filesystem::current_path(kDriveRunDir);
-        gDrive = new DriveInPage(*content, seed);
+        gDrive = new DriveInPage(*content, seed, today);
         su::announceReady();
         return 0;
     }

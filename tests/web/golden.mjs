@@ -45,7 +45,9 @@ try {
     const drive = readFileSync(join(golden, name + '.drive'));
     const seed = /^#seed (\d+)$/m.exec(drive.toString('latin1'));
     if (!seed) throw new Error(name + ': no "#seed N" line');
-    await page.goto(server.url + '?drive&seed=' + seed[1]);
+    // The date the run begins on, as replay.sh gives it.
+    const today = /^#today ([0-9-]+)$/m.exec(drive.toString('latin1'))?.[1] ?? '2027-01-04';
+    await page.goto(server.url + '?drive&seed=' + seed[1] + '&today=' + today);
     await page.untilReady();
     const data = join(golden, name + '.data');
     const files = {};

@@ -36,6 +36,7 @@
   const host = (Module.suHost = {
     driveMode: driveMode,
     seed: params.get('seed'),
+    today: params.get('today'),
     frame: 0,
     timer: 0,
     started: false,

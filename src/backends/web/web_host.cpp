@@ -55,6 +55,13 @@ bool WrittenBackStorage::remove(const std::string& name)
     return removed;
 }
 
+std::optional<std::string> WrittenBackStorage::setAside(const std::string& name, std::string& error)
+{
+    auto moved = inner_->setAside(name, error);
+    writeBackProgress();
+    return moved;
+}
+
 void WrittenBackStorage::writeAsync(const std::string& name, std::string content,
                                     std::function<void(bool ok)> onClosed)
 {

@@ -44,6 +44,7 @@ public:
         return inner_->read(name);
     }
     bool remove(const std::string& name) override;
+    std::optional<std::string> setAside(const std::string& name, std::string& error) override;
     void writeAsync(const std::string& name, std::string content,
                     std::function<void(bool ok)> onClosed) override;
     [[nodiscard]] std::string pathOf(const std::string& name) const override
