@@ -1,6 +1,7 @@
 // spanish-unit1: the course in a window, or in the scripted drive mode.
 
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -33,6 +34,7 @@ constexpr const char* kHelpFooter = R"(Exit status:
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
   4  another copy, a window or --drive, is already open on the data folder
+  6  --drive could not write its answers (a full disk, a closed pipe)
 
 Environment:
   SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
@@ -205,6 +207,9 @@ int run(int argc, char** argv)
             su::errorLog(lock.refusal());
             return su::kAlreadyOpenExitCode;
         }
+        // A reader that goes away is told apart from a finished run by the failed write,
+        // not by a signal that ends the process without a word.
+        std::signal(SIGPIPE, SIG_IGN);
         su::HeadlessSession session(*content, data, seed);
         session.launch();
         // The answers go out through the streams' own buffers rather than C's: a state
