@@ -3,12 +3,15 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "backends/sdl/display_setup.h"
 #include "backends/sdl/sdl_text.h"
 #include "content/course_content.h"
 #include "data_location.h"
@@ -193,8 +196,25 @@ int run(int argc, char** argv)
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(seed));
     std::string error;
-    const auto content = su::loadCourseContent(*contentDir, error, su::findSystemFont);
-    if (!content || !su::courseFontsOpen(*content, error)) {
+    const auto readCourse = [&] {
+        auto course = su::loadCourseContent(*contentDir, error, su::findSystemFont);
+        if (course && !su::courseFontsOpen(*course, error)) {
+            course.reset();
+        }
+        return course;
+    };
+    std::optional<su::CourseContent> content;
+    std::optional<su::EarlyDisplay> display;
+    if (drive) {
+        content = readCourse();
+    } else {
+        // The course is read on a thread of its own while SDL opens the display, which
+        // takes far longer; the window opens once both are done.
+        auto reading = std::async(std::launch::async, readCourse);
+        display.emplace();
+        content = reading.get();
+    }
+    if (!content) {
         su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }

@@ -44,7 +44,7 @@ if(SU_HARDENING AND NOT SU_SANITIZE AND NOT SU_FUZZ AND NOT CMAKE_BUILD_TYPE STR
      AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
     add_compile_options(-fcf-protection)
   endif()
-  if(NOT su_given MATCHES "-Wformat-security")
+  if(NOT su_given MATCHES "format-security")
     add_compile_options(-Wformat -Werror=format-security)
   endif()
   if(NOT su_given_link MATCHES "-z,relro")

@@ -1,6 +1,6 @@
 # Installing the app as a desktop program: the program, its content, the launcher's
 # desktop entry and icons, and the software centres' metainfo, each where the desktop
-# looks for it. CPack turns the same install into a Debian package.
+# looks for it. The Debian package (debian/, dpkg-buildpackage) makes the same install.
 
 include(GNUInstallDirs)
 
@@ -15,6 +15,10 @@ if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_DATADIR STREQUAL
                   "CMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR} need "
                   "SPANISH_UNIT1_CONTENT set at run time.")
 endif()
+
+# Before anything is installed, which folders of the install are not there yet: the
+# uninstall target removes those again (when empty), and no folder that was there before.
+include(cmake/Uninstall.cmake)
 
 install(TARGETS spanish-unit1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The fonts are the system's (Debian's fonts-dejavu-core, which the package depends on):
@@ -34,7 +38,7 @@ endif()
 # files serve a plain `cmake --install`.
 find_program(SU_GZIP gzip REQUIRED)
 foreach(doc "spanish-unit1.1:${SU_PACKAGING_DIR}/spanish-unit1.1"
-            "changelog.gz:${SU_PACKAGING_DIR}/debian/changelog")
+            "changelog.gz:${PROJECT_SOURCE_DIR}/debian/changelog")
   string(REPLACE ":" ";" doc "${doc}")
   list(GET doc 0 name)
   list(GET doc 1 source)
@@ -46,7 +50,7 @@ foreach(doc "spanish-unit1.1:${SU_PACKAGING_DIR}/spanish-unit1.1"
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${SU_COMPRESSED_DOCS})
 install(FILES "${PROJECT_BINARY_DIR}/spanish-unit1.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" "${SU_PACKAGING_DIR}/debian/copyright"
+install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" "${PROJECT_SOURCE_DIR}/debian/copyright"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES "${SU_PACKAGING_DIR}/${SU_APP_ID}.desktop"
@@ -62,8 +66,23 @@ foreach(size 48 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${SU_APP_ID}.png)
 endforeach()
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/NEWS"
+# The README as installed: its pictures from the release's tag, and its links to the drive
+# protocol to the copy installed beside it.
+set(SU_RELEASE_TAG "v${PROJECT_VERSION}")
+add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/README.md"
+                   COMMAND "${CMAKE_COMMAND}" -DIN=${PROJECT_SOURCE_DIR}/README.md
+                           -DOUT=${PROJECT_BINARY_DIR}/README.md
+                           "-DPICTURES=https://raw.githubusercontent.com/spanishunit1/spanish-unit1/${SU_RELEASE_TAG}/"
+                           -P "${PROJECT_SOURCE_DIR}/cmake/InstalledReadme.cmake"
+                   DEPENDS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/cmake/InstalledReadme.cmake"
+                   VERBATIM)
+add_custom_target(installed_readme ALL DEPENDS "${PROJECT_BINARY_DIR}/README.md")
+install(FILES "${PROJECT_BINARY_DIR}/README.md" "${PROJECT_SOURCE_DIR}/NEWS"
+              "${PROJECT_SOURCE_DIR}/docs/drive-protocol.md"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# What this install put where, for the uninstall target; last, after every other rule.
+include(cmake/UninstallRecord.cmake)
 
 # An install into a scratch prefix, run there: quick, offline, and it checks that the
 # installed program finds its own content rather than the source tree's.
@@ -75,32 +94,14 @@ if(SU_BUILD_TESTS)
     TIMEOUT 120)
 endif()
 
-# The Debian package: `cpack -G DEB` in the build folder.
-set(CPACK_PACKAGE_NAME spanish-unit1)
-set(CPACK_PACKAGE_VENDOR "The Spanish Unit 1 maintainers")
-set(CPACK_PACKAGE_CONTACT "The Spanish Unit 1 maintainers <maintainers@users.noreply.github.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Greetings and basic statements in spoken Spanish")
-# Debian wants the extended description in lines of at most 80 columns; CPack puts
-# the summary above it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A short course that teaches one unit of spoken Spanish to English\n"
-    "speakers. Five lessons of four phrases each: listen and read, a picture\n"
-    "quiz, a listening-only pass and a reading quiz, with a rating of each\n"
-    "lesson kept as stars. It runs in a window of its own and can be used with\n"
-    "the mouse, a touch screen or the keyboard alone.")
-string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
-set(CPACK_PACKAGE_INSTALL_DIRECTORY spanish-unit1)
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION education)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps names the libraries the program links (SDL2 and its image, font and
-# mixer libraries, the C++ runtime) with the versions it needs.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/spanishunit1/spanish-unit1)
-# The link opener hands addresses to xdg-open; without it the links do nothing.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
-include(CPack)
+# The source tarball: the committed tree under spanish-unit1-VERSION/, without the build
+# folders or the repository itself (`cmake --build build --target dist`).
+find_program(SU_GIT git)
+if(SU_GIT)
+  add_custom_target(dist
+    COMMAND "${SU_GIT}" -C "${PROJECT_SOURCE_DIR}" archive --format=tar.gz
+            --prefix=spanish-unit1-${PROJECT_VERSION}/
+            -o "${PROJECT_BINARY_DIR}/spanish-unit1-${PROJECT_VERSION}.tar.gz" HEAD
+    COMMENT "Writing spanish-unit1-${PROJECT_VERSION}.tar.gz from the committed tree"
+    VERBATIM)
+endif()

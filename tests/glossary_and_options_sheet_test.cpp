@@ -184,5 +184,22 @@ TEST_F(Sheets, TheOptionsBackdropChangesNothingElse)
     EXPECT_EQ(kept(), byKey);
 }
 
+// The menu button beside Exit opens the sheet the Menu key opens, which keeps working.
+TEST_F(Sheets, TheMenuButtonOpensTheSameOptionsSheetAsTheMenuKey)
+{
+    wait(3000);
+    key(kMenuKeyCode);
+    const json byKey = kept();
+    key(kMenuKeyCode);
+    tap("optionsMenuButton");
+    ASSERT_TRUE(optionsShown());
+    EXPECT_EQ(kept(), byKey);
+    key(kMenuKeyCode);
+    EXPECT_FALSE(optionsShown());
+    tap("optionsMenuButton");
+    tap("options_mc.aboutButton");
+    EXPECT_EQ(frame(), kCreditsFrame);
+}
+
 } // namespace
 } // namespace su::test

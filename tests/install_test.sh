@@ -2,9 +2,9 @@
 # Installs the built app into a scratch prefix and runs the installed program from there:
 # it answers --help and --version, keeps its exit codes, finds the content under its own
 # prefix (also after the prefix is moved) rather than in the source tree, and shows its
-# main menu. The desktop entry, the metainfo and the Debian package go through their
-# validators where those are installed (desktop-file-utils, appstream, appstream-util,
-# lintian).
+# main menu, and its uninstall removes what it installed. The desktop entry and the
+# metainfo go through their validators where those are installed (desktop-file-utils,
+# appstream, appstream-util); tools/package.sh checks the Debian package.
 #
 #   tests/install_test.sh BUILD_DIR
 set -euo pipefail
@@ -12,20 +12,20 @@ set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 id=io.github.spanishunit1.SpanishUnit1
 scratch=$(mktemp -d)
-# Every install rewrites the build's list of installed files, which the README's
-# uninstall command reads: the learner's own list is put back afterwards.
-manifest=$build/install_manifest.txt
-if [ -f "$manifest" ]; then
-  cp -p "$manifest" "$scratch/manifest"
+# Every install rewrites the build's record of what it installed, which the uninstall
+# target reads: the learner's own record is put back afterwards.
+record=$build/install-record.txt
+if [ -f "$record" ]; then
+  cp -p "$record" "$scratch/record"
 fi
-restore_manifest() {
-  if [ -f "$scratch/manifest" ]; then
-    cp -p "$scratch/manifest" "$manifest"
+restore_record() {
+  if [ -f "$scratch/record" ]; then
+    cp -p "$scratch/record" "$record"
   else
-    rm -f "$manifest"
+    rm -f "$record"
   fi
 }
-trap 'restore_manifest; rm -rf "$scratch"' EXIT
+trap 'restore_record; rm -rf "$scratch"' EXIT
 failures=0
 
 fail() {
@@ -166,17 +166,25 @@ if grep -qF "$(cd "$(dirname "$0")/.." && pwd)/content" "$scratch/err"; then
   fail "the installed program looked in the source tree"
 fi
 
-# The Debian package, where lintian is installed: no error and no warning.
-if command -v lintian >/dev/null && command -v cpack >/dev/null; then
-  (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null) || fail "cpack cannot make the package"
-  deb=$(ls "$scratch"/deb/spanish-unit1_*.deb 2>/dev/null | head -n 1)
-  if [ -n "$deb" ]; then
-    lintian --fail-on error,warning "$deb" >"$scratch/out" 2>&1 ||
-      fail "lintian: $(grep -v 'root privileges' "$scratch/out")"
-  fi
-else
-  echo "install_test: lintian or cpack not installed; the package not checked" >&2
+# The uninstall target removes what the install put in a prefix, also after a staging
+# install such as a package build makes, and nothing that was there before.
+uprefix=$scratch/uninstall/prefix
+mkdir -p "$uprefix/share/applications" "$uprefix/share/other"
+echo "not the app's" >"$uprefix/share/other/keep.txt"
+(cd "$uprefix" && find . | sort) >"$scratch/before"
+cmake --install "$build" --prefix "$uprefix" --strip >/dev/null
+[ -x "$uprefix/bin/spanish-unit1" ] || fail "the stripped install has no program"
+if command -v file >/dev/null && file "$uprefix/bin/spanish-unit1" | grep -q "not stripped"; then
+  fail "--strip left the program unstripped"
 fi
+DESTDIR=$scratch/uninstall/staging cmake --install "$build" --prefix /usr >/dev/null
+[ -x "$scratch/uninstall/staging/usr/bin/spanish-unit1" ] || fail "the staging install has no program"
+cmake --build "$build" --target uninstall >/dev/null || fail "the uninstall target failed"
+(cd "$uprefix" && find . | sort) >"$scratch/after"
+diff "$scratch/before" "$scratch/after" >"$scratch/out" ||
+  fail "uninstalling left the prefix changed: $(cat "$scratch/out")"
+[ -x "$scratch/uninstall/staging/usr/bin/spanish-unit1" ] || fail "uninstalling touched the staging install"
+[ ! -e "$record" ] || fail "the uninstall kept its record"
 
 if [ "$failures" -ne 0 ]; then
   echo "install_test: $failures failed" >&2

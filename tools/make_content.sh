@@ -9,17 +9,36 @@
 #   tools/make_content.sh --report measure the committed sounds (length, pace, loudness,
 #                                  true peak, longest inner silence) and draw each
 #                                  lesson's pictures side by side into docs/
+#   tools/make_content.sh --unit DIR [--check]
+#                                  the same for another unit's content folder DIR: its
+#                                  sounds, pictures and fonts from DIR/course.json and
+#                                  DIR/pictures.json (tools/pictures.json when it has none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
 mode="write"
-case ${1:-} in
-  "") ;;
-  --check) mode=check ;;
-  --report) mode=report ;;
-  *) echo "usage: tools/make_content.sh [--check | --report]" >&2 && exit 2 ;;
-esac
+target=content
+while (($#)); do
+  case $1 in
+    --check) mode=check ;;
+    --report) mode=report ;;
+    --unit)
+      [ -n "${2:-}" ] && [ -f "$2/course.json" ] ||
+        { echo "make_content: --unit needs a folder holding course.json" >&2 && exit 2; }
+      target=$(cd "$2" && pwd)
+      shift
+      ;;
+    *) echo "usage: tools/make_content.sh [--unit DIR] [--check | --report]" >&2 && exit 2 ;;
+  esac
+  shift
+done
+# Every step of the pipeline reads the unit's course and picture list from here.
+export SU_UNIT_COURSE=$repo/content/course.json SU_UNIT_PICTURES=$repo/tools/pictures.json
+if [ "$target" != content ]; then
+  SU_UNIT_COURSE=$target/course.json
+  [ ! -f "$target/pictures.json" ] || SU_UNIT_PICTURES=$target/pictures.json
+fi
 
 # librsvg2-bin is only for checking that every picture renders; the app does not use it.
 packages=(espeak-ng sox ffmpeg python3 fonts-dejavu-core librsvg2-bin)
@@ -52,9 +71,9 @@ fi
 # report as they fail CI.
 if [ "$mode" = report ]; then
   status=0
-  python3 tools/content/sound_stats.py report content || status=1
-  python3 tools/content/picture_check.py sheets content docs || status=1
-  python3 tools/content/picture_check.py check content || status=1
+  python3 tools/content/sound_stats.py report "$target" || status=1
+  python3 tools/content/picture_check.py sheets "$target" docs || status=1
+  python3 tools/content/picture_check.py check "$target" || status=1
   exit "$status"
 fi
 
@@ -75,21 +94,21 @@ generated_files=(LICENSES.md assets.json)
 if [ "$mode" = check ]; then
   status=0
   for dir in "${generated_dirs[@]}"; do
-    diff -r "$out/$dir" "content/$dir" >&2 || status=1
+    diff -r "$out/$dir" "$target/$dir" >&2 || status=1
   done
   for file in "${generated_files[@]}"; do
-    cmp "$out/$file" "content/$file" >&2 || status=1
+    cmp "$out/$file" "$target/$file" >&2 || status=1
   done
   if ((status)); then
-    echo "make_content: content/ is out of date; run tools/make_content.sh" >&2
+    echo "make_content: $target is out of date; run tools/make_content.sh" >&2
     exit 1
   fi
-  echo "make_content: content/ is up to date"
+  echo "make_content: $target is up to date"
 else
   for dir in "${generated_dirs[@]}"; do
-    rm -rf "content/$dir"
-    cp -r "$out/$dir" "content/$dir"
+    rm -rf "$target/$dir"
+    cp -r "$out/$dir" "$target/$dir"
   done
-  for file in "${generated_files[@]}"; do cp "$out/$file" "content/$file"; done
-  echo "make_content: content/ regenerated"
+  for file in "${generated_files[@]}"; do cp "$out/$file" "$target/$file"; done
+  echo "make_content: $target regenerated"
 fi

@@ -29,6 +29,40 @@ bool validBits(const WavFormat& f)
                               f.bitsPerSample == 24 || f.bitsPerSample == 32);
 }
 
+// The format chunk whose body starts at `body`: the sound's encoding, channels, rate and
+// sample size, each of a kind the app plays, or false with the reason in `why`.
+bool readFormatChunk(std::string_view head, std::size_t body, std::uint64_t size, WavFormat& f,
+                     std::string& why)
+{
+    std::uint16_t tag = u16At(head, body);
+    if (tag == kExtensible && size >= 40 && body + 26 <= head.size()) {
+        tag = u16At(head, body + 24); // the sub-format's first two bytes
+    }
+    f.floatingPoint = tag == kFloat;
+    f.channels = u16At(head, body + 2);
+    f.rate = static_cast<int>(u32At(head, body + 4));
+    f.bitsPerSample = u16At(head, body + 14);
+    const std::uint16_t blockAlign = u16At(head, body + 12);
+    if (tag != kPcm && tag != kFloat) {
+        why = "is not PCM or floating-point sound";
+        return false;
+    }
+    if (f.channels < 1 || f.channels > 2) {
+        why = "has " + std::to_string(f.channels) + " channels, not one or two";
+        return false;
+    }
+    if (f.rate < kMinSoundRate || f.rate > kMaxSoundRate) {
+        why = "plays at " + std::to_string(f.rate) + " Hz, outside " +
+              std::to_string(kMinSoundRate) + " to " + std::to_string(kMaxSoundRate);
+        return false;
+    }
+    if (!validBits(f) || blockAlign != f.channels * f.bitsPerSample / 8) {
+        why = "has a sample size the app does not play";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<WavFormat> parseWavHeader(std::string_view head, std::uint64_t fileSize,
@@ -50,30 +84,7 @@ std::optional<WavFormat> parseWavHeader(std::string_view head, std::uint64_t fil
                 why = "has a WAV format chunk cut short";
                 return std::nullopt;
             }
-            std::uint16_t tag = u16At(head, body);
-            if (tag == kExtensible && size >= 40 && body + 26 <= head.size()) {
-                tag = u16At(head, body + 24); // the sub-format's first two bytes
-            }
-            f.floatingPoint = tag == kFloat;
-            f.channels = u16At(head, body + 2);
-            f.rate = static_cast<int>(u32At(head, body + 4));
-            f.bitsPerSample = u16At(head, body + 14);
-            const std::uint16_t blockAlign = u16At(head, body + 12);
-            if (tag != kPcm && tag != kFloat) {
-                why = "is not PCM or floating-point sound";
-                return std::nullopt;
-            }
-            if (f.channels < 1 || f.channels > 2) {
-                why = "has " + std::to_string(f.channels) + " channels, not one or two";
-                return std::nullopt;
-            }
-            if (f.rate < kMinSoundRate || f.rate > kMaxSoundRate) {
-                why = "plays at " + std::to_string(f.rate) + " Hz, outside " +
-                      std::to_string(kMinSoundRate) + " to " + std::to_string(kMaxSoundRate);
-                return std::nullopt;
-            }
-            if (!validBits(f) || blockAlign != f.channels * f.bitsPerSample / 8) {
-                why = "has a sample size the app does not play";
+            if (!readFormatChunk(head, body, size, f, why)) {
                 return std::nullopt;
             }
             haveFormat = true;

@@ -2,13 +2,13 @@
 
 namespace su {
 
-void Navigation::homeButtonClick()
+void Navigation::goToMainMenu()
 {
     lesson_.resetLessonCounters();
     context_.timeline().gotoAndStop(kMainMenuFrame);
 }
 
-void Navigation::backKeyHandler(const std::string& name, KeyEvent& e)
+void Navigation::backToMainMenu(const std::string& name, KeyEvent& e)
 {
     if (e.keyCode != kBackKeyCode) {
         return;
@@ -23,7 +23,7 @@ void Navigation::backKeyHandler(const std::string& name, KeyEvent& e)
 void Navigation::addBackHandler(const std::string& name)
 {
     context_.platform().keys.keyDown.add(
-        name, [this, name](KeyEvent& e) { backKeyHandler(name, e); }, true);
+        name, [this, name](KeyEvent& e) { backToMainMenu(name, e); }, true);
 }
 
 void Navigation::removeOptionsMenuHandler()
@@ -33,7 +33,7 @@ void Navigation::removeOptionsMenuHandler()
 
 void Navigation::wireHomeButton()
 {
-    context_.onClick("homeButton", "homeButtonClick", [this] { homeButtonClick(); });
+    context_.onClick("homeButton", "homeButtonClick", [this] { goToMainMenu(); });
     context_.onRoll("homeButton", "homeButtonOver", "homeButtonOut");
 }
 

@@ -17,7 +17,7 @@ public:
     {
     }
 
-    void homeButtonClick();
+    void goToMainMenu();
     // Back handlers are named per screen (handleOnKeyDown, handleOnKeyDownReset,
     // handleOnKeyDownCredit, handleOnKeyDownPromo, handleOnKeyDownGlossary) and behave
     // alike.
@@ -31,7 +31,7 @@ public:
     void wireHomeButton();
 
 private:
-    void backKeyHandler(const std::string& name, KeyEvent& e);
+    void backToMainMenu(const std::string& name, KeyEvent& e);
 
     CourseContext& context_;
     LessonProgress& lesson_;

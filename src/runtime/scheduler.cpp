@@ -225,6 +225,39 @@ void Scheduler::runDisplayFrameNow()
     runPosted();
 }
 
+void Scheduler::fireTimer(Timer& timer)
+{
+    now_ = std::max(now_, timer.due_);
+    ++timer.count_;
+    TimerEvent e{&timer};
+    if (timer.repeatCount_ > 0 && timer.count_ >= timer.repeatCount_) {
+        timer.running_ = false;
+    } else {
+        timer.due_ += std::max<TimeUs>(static_cast<TimeUs>(timer.delayMs_) * 1000, 1);
+    }
+    // The handlers may stop, restart or destroy the timer: nothing touches it after.
+    timer.tick.dispatch(e);
+}
+
+void Scheduler::skipFramesBefore(TimeUs bound)
+{
+    const std::uint64_t before = frameIndex_;
+    const TimeUs since = std::max<TimeUs>(bound - frameOrigin_, 0);
+    auto index =
+        static_cast<std::uint64_t>(since / 1000000 * fps_ + since % 1000000 * fps_ / 1000000);
+    while (frameTime(index) < bound) {
+        ++index;
+    }
+    while (index > before && frameTime(index - 1) >= bound) {
+        --index;
+    }
+    frameIndex_ = std::max(index, before);
+    frameCount_ += frameIndex_ - before;
+    if (frameIndex_ != before) {
+        now_ = std::max(now_, frameTime(frameIndex_ - 1));
+    }
+}
+
 void Scheduler::runUntil(TimeUs t)
 {
     for (;;) {
@@ -236,38 +269,14 @@ void Scheduler::runUntil(TimeUs t)
             break;
         }
         if (timer != nullptr && (!frameInRange || timer->due_ <= *frameDue)) {
-            now_ = std::max(now_, timer->due_);
-            ++timer->count_;
-            TimerEvent e{timer};
-            if (timer->repeatCount_ > 0 && timer->count_ >= timer->repeatCount_) {
-                timer->running_ = false;
-            } else {
-                timer->due_ += std::max<TimeUs>(static_cast<TimeUs>(timer->delayMs_) * 1000, 1);
-            }
-            // The handlers may stop, restart or destroy the timer: nothing touches it after.
-            timer->tick.dispatch(e);
+            fireTimer(*timer);
             continue;
         }
         if (alwaysFrames_ && !framesNeeded()) {
             // Nothing takes part in these frames: pass over them at once, up to the next
             // timer or the end of the wait, so that a long wait costs no more than a short
             // one. A frame due together with the timer still comes after it.
-            const TimeUs bound = timer != nullptr ? std::min(timer->due_, t + 1) : t + 1;
-            const std::uint64_t before = frameIndex_;
-            const TimeUs since = std::max<TimeUs>(bound - frameOrigin_, 0);
-            auto index = static_cast<std::uint64_t>(since / 1000000 * fps_ +
-                                                    since % 1000000 * fps_ / 1000000);
-            while (frameTime(index) < bound) {
-                ++index;
-            }
-            while (index > before && frameTime(index - 1) >= bound) {
-                --index;
-            }
-            frameIndex_ = std::max(index, before);
-            frameCount_ += frameIndex_ - before;
-            if (frameIndex_ != before) {
-                now_ = std::max(now_, frameTime(frameIndex_ - 1));
-            }
+            skipFramesBefore(timer != nullptr ? std::min(timer->due_, t + 1) : t + 1);
             continue;
         }
         now_ = std::max(now_, *frameDue);

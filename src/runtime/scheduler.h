@@ -131,6 +131,10 @@ private:
     void unregisterTimer(std::uint64_t id);
     std::uint64_t registerTween(AlphaTween* t);
     void unregisterTween(std::uint64_t id);
+    // Runs a timer that is due: its count, its next due time or its end, then its handlers.
+    void fireTimer(Timer& timer);
+    // Counts the display frames due before `bound` as passed, without running them.
+    void skipFramesBefore(TimeUs bound);
     [[nodiscard]] TimeUs frameTime(std::uint64_t index) const;
     [[nodiscard]] std::optional<TimeUs> nextFrameDue() const;
     // Whether a display frame would do anything: a tween runs or a client wants frames.

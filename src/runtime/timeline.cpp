@@ -185,9 +185,31 @@ void DisplayTimeline::enter(int target)
 
     // Waits that belong to the screen being left die with it.
     delayed_.clear();
+    removeLeaving(target);
+    const auto created = addEntering(target);
+    if (createdHook_) {
+        for (const auto& obj : created) {
+            obj->anyInTree([this](DisplayObject& o) {
+                createdHook_(o);
+                return false;
+            });
+        }
+    }
 
-    // Those that the target leaves out go, in one pass over the live ones and one over the
-    // root's children.
+    if (onFrameChanged) {
+        onFrameChanged(left, target);
+    }
+    auto script = scripts_.find(target);
+    if (script != scripts_.end()) {
+        auto fn = script->second;
+        fn();
+    }
+}
+
+// Those that the target leaves out go, in one pass over the live ones and one over the
+// root's children.
+void DisplayTimeline::removeLeaving(int target)
+{
     std::size_t kept = 0;
     std::unordered_set<const DisplayObject*> leaving;
     for (auto& entry : live_) {
@@ -202,9 +224,12 @@ void DisplayTimeline::enter(int target)
             [&leaving](const DisplayObject& o) { return leaving.count(&o) != 0; });
     }
     live_.resize(kept);
+}
 
-    // Those whose span begins to hold are made and merged in by authored order, which is
-    // also their drawing order.
+// Those whose span begins to hold are made and merged in by authored order, which is also
+// their drawing order.
+std::vector<std::shared_ptr<DisplayObject>> DisplayTimeline::addEntering(int target)
+{
     std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> placed;
     std::vector<std::pair<std::size_t, std::shared_ptr<DisplayObject>>> merged;
     std::vector<std::shared_ptr<DisplayObject>> created;
@@ -231,23 +256,7 @@ void DisplayTimeline::enter(int target)
     if (!placed.empty()) {
         root_->insertChildren(std::move(placed));
     }
-    if (createdHook_) {
-        for (auto& obj : created) {
-            obj->anyInTree([this](DisplayObject& o) {
-                createdHook_(o);
-                return false;
-            });
-        }
-    }
-
-    if (onFrameChanged) {
-        onFrameChanged(left, target);
-    }
-    auto script = scripts_.find(target);
-    if (script != scripts_.end()) {
-        auto fn = script->second;
-        fn();
-    }
+    return created;
 }
 
 std::shared_ptr<DisplayObject> DisplayTimeline::preview(int frame)

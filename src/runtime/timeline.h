@@ -90,6 +90,9 @@ public:
 
 private:
     void enter(int target);
+    void removeLeaving(int target);
+    // The instances made for the target, in authored order.
+    std::vector<std::shared_ptr<DisplayObject>> addEntering(int target);
     // The placements whose span holds `frame`, in authored order; worked out once per
     // frame, so that a change of screen costs what changes, not the size of the course.
     const std::vector<std::size_t>& holders(int frame);

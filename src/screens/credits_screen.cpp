@@ -17,10 +17,10 @@ void CreditsScreen::enter(const ScreenPlace& /*at*/)
         {},
         {},
     };
-    wireFamily(context_, kPhotos, [this](int n) { creditPhotoClick(n); });
+    wireFamily(context_, kPhotos, [this](int n) { openPhotographersPage(n); });
 }
 
-void CreditsScreen::creditPhotoClick(int n)
+void CreditsScreen::openPhotographersPage(int n)
 {
     const auto& links = context_.content().creditLinks;
     if (n >= 1 && static_cast<std::size_t>(n) <= links.size()) {

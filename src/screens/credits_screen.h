@@ -19,7 +19,7 @@ public:
     void enter(const ScreenPlace& at) override;
 
 private:
-    void creditPhotoClick(int n);
+    void openPhotographersPage(int n);
 };
 
 } // namespace su

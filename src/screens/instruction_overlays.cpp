@@ -48,13 +48,13 @@ void InstructionOverlays::created(DisplayObject& overlay)
         auto weak = overlay.weak_from_this();
         back->click.add("msgBackLayerClick", [this, weak, index](MouseEvent&) {
             if (auto o = weak.lock()) {
-                msgBackLayerClick(*o, index);
+                closeOverlay(*o, index);
             }
         });
     }
 }
 
-void InstructionOverlays::msgBackLayerClick(DisplayObject& overlay, int index)
+void InstructionOverlays::closeOverlay(DisplayObject& overlay, int index)
 {
     const auto* box = overlay.child("hideMsgCheckbox");
     context_.saveSetting(settingName(index), box != nullptr && box->selected ? "1" : "0");
@@ -79,7 +79,7 @@ void InstructionOverlays::listenStageOverlay()
     hideMsg_[0] = context_.readSetting(settingName(1));
     showOverlay(1, hideMsg_[0] != "1");
     static constexpr Control<InstructionOverlays> kInfo[] = {
-        {"infoButton", "infoButtonClick", &InstructionOverlays::infoButtonClick},
+        {"infoButton", "infoButtonClick", &InstructionOverlays::reopenListenInstructions},
     };
     wireControls(context_, *this, kInfo);
 }
@@ -102,22 +102,22 @@ void InstructionOverlays::readingStageOverlay()
     hideMsg_[3] = context_.readSetting(settingName(4));
     context_.setVisible(overlayInstance(4), hideMsg_[3] != "1");
     static constexpr Control<InstructionOverlays> kInfo[] = {
-        {"infoButton3", "infoButton3Click", &InstructionOverlays::infoButton3Click},
+        {"infoButton3", "infoButton3Click", &InstructionOverlays::reopenReadingInstructions},
     };
     wireControls(context_, *this, kInfo);
 }
 
-void InstructionOverlays::infoButtonClick()
+void InstructionOverlays::reopenListenInstructions()
 {
     showOverlay(1, true);
 }
 
-void InstructionOverlays::infoButton2Click()
+void InstructionOverlays::reopenQuizInstructions()
 {
     showOverlay(lesson_.storedListeningPass() ? 3 : 2, true);
 }
 
-void InstructionOverlays::infoButton3Click()
+void InstructionOverlays::reopenReadingInstructions()
 {
     context_.setVisible(overlayInstance(4), true);
 }

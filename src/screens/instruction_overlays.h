@@ -31,7 +31,7 @@ public:
     void listenStageOverlay();
     void questionStageOverlay();
     void readingStageOverlay();
-    void infoButton2Click();
+    void reopenQuizInstructions();
 
     // HideMsg1 … HideMsg4: each overlay's stored setting as last read.
     [[nodiscard]] const std::array<std::string, kOverlayCount>& hideSettings() const
@@ -40,9 +40,9 @@ public:
     }
 
 private:
-    void msgBackLayerClick(DisplayObject& overlay, int index);
-    void infoButtonClick();
-    void infoButton3Click();
+    void closeOverlay(DisplayObject& overlay, int index);
+    void reopenListenInstructions();
+    void reopenReadingInstructions();
     void showOverlay(int index, bool shown);
 
     CourseContext& context_;

@@ -13,7 +13,7 @@ void ListenScreen::enter(const ScreenPlace& at)
     const auto& phrase = context_.content().catalogue.phrase(lesson, k);
     showLessonStep(context_, LessonStage::Listen, k);
     static constexpr Control<ListenScreen> kMeaning[] = {
-        {"meaningButton", "meaningButtonClick", &ListenScreen::meaningButtonClick},
+        {"meaningButton", "meaningButtonClick", &ListenScreen::toggleMeaning},
     };
     wireControls(context_, *this, kMeaning);
     if (k == 1) {
@@ -24,8 +24,8 @@ void ListenScreen::enter(const ScreenPlace& at)
         navigation_.addBackHandler("handleOnKeyDown");
         navigation_.wireHomeButton();
         static constexpr Control<ListenScreen> kNext[] = {
-            {"nextButton", "nextButtonOutClick", &ListenScreen::nextButtonOutClick,
-             "nextButtonOutOver", "nextButtonOut"},
+            {"nextButton", "nextButtonOutClick", &ListenScreen::goToNextPhrase, "nextButtonOutOver",
+             "nextButtonOut"},
         };
         wireControls(context_, *this, kNext);
         phrase_.armRepeat();
@@ -34,8 +34,8 @@ void ListenScreen::enter(const ScreenPlace& at)
     }
     if (k == 4) {
         static constexpr Control<ListenScreen> kNextToQuiz[] = {
-            {"nextToButton", "nextToButtonOutClick", &ListenScreen::nextToButtonOutClick,
-             "nextToButtonOutOver", "nextToButtonOut"},
+            {"nextToButton", "nextToButtonOutClick", &ListenScreen::goToQuiz, "nextToButtonOutOver",
+             "nextToButtonOut"},
         };
         wireControls(context_, *this, kNextToQuiz);
     }
@@ -45,19 +45,19 @@ void ListenScreen::enter(const ScreenPlace& at)
 
 // Each screen's meaning starts hidden, as its own copy of the text does; EN shows and
 // hides it.
-void ListenScreen::meaningButtonClick()
+void ListenScreen::toggleMeaning()
 {
     if (auto* meaning = context_.control("meaningText", "meaningButtonClick")) {
         meaning->visible = !meaning->visible;
     }
 }
 
-void ListenScreen::nextButtonOutClick()
+void ListenScreen::goToNextPhrase()
 {
     context_.timeline().jumpBy(kNextOffset);
 }
 
-void ListenScreen::nextToButtonOutClick()
+void ListenScreen::goToQuiz()
 {
     context_.timeline().jumpBy(kNextToQuizOffset);
 }

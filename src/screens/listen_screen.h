@@ -24,9 +24,9 @@ public:
     void enter(const ScreenPlace& at) override;
 
 private:
-    void meaningButtonClick();
-    void nextButtonOutClick();
-    void nextToButtonOutClick();
+    void toggleMeaning();
+    void goToNextPhrase();
+    void goToQuiz();
 
     CourseContext& context_;
     Navigation& navigation_;

@@ -24,7 +24,7 @@ void MainMenuScreen::enter(const ScreenPlace& /*at*/)
 {
     showSplashAndOptions();
     static constexpr Control<MainMenuScreen> kGlossary[] = {
-        {"glossaryButton", "glossaryButtonClick", &MainMenuScreen::glossaryButtonClick,
+        {"glossaryButton", "glossaryButtonClick", &MainMenuScreen::openGlossary,
          "glossaryButtonOver", "glossaryButtonOut"},
     };
     wireControls(context_, *this, kGlossary);
@@ -33,16 +33,17 @@ void MainMenuScreen::enter(const ScreenPlace& /*at*/)
     showTileScores();
 
     static constexpr Control<MainMenuScreen> kMenuButtons[] = {
-        {"exitTopButton", "exitTopButtonClick", &MainMenuScreen::exitTopButtonClick},
-        {"moreLessonsButton", "moreLessonsButtonClick", &MainMenuScreen::moreLessonsButtonClick},
-        {"resetButton", "resetButtonClick", &MainMenuScreen::resetButtonClick},
+        {"exitTopButton", "exitTopButtonClick", &MainMenuScreen::leaveApp},
+        {"optionsMenuButton", "optionsMenuButtonClick", &MainMenuScreen::toggleOptionsMenu},
+        {"moreLessonsButton", "moreLessonsButtonClick", &MainMenuScreen::openPublishersApps},
+        {"resetButton", "resetButtonClick", &MainMenuScreen::openReset},
     };
     wireControls(context_, *this, kMenuButtons);
     context_.timeline().stop();
     wireTiles();
 
     static constexpr Control<MainMenuScreen> kStart[] = {
-        {"startButton", "startButtonOutClick", &MainMenuScreen::startButtonOutClick,
+        {"startButton", "startButtonOutClick", &MainMenuScreen::startSelectedLesson,
          "startButtonOutOver", "startButtonOut"},
     };
     wireControls(context_, *this, kStart);
@@ -59,7 +60,7 @@ void MainMenuScreen::showSplashAndOptions()
 {
     timerSplash_ = std::make_unique<Timer>(context_.platform().scheduler, kSplashMs);
     if (splashFlag_ == 1) {
-        timerSplash_->tick.add("splashOnTimer", [this](TimerEvent& e) { splashOnTimer(e); });
+        timerSplash_->tick.add("splashOnTimer", [this](TimerEvent& e) { fadeOutSplash(e); });
         timerSplash_->start();
         splashFlag_ = 2;
     } else {
@@ -140,7 +141,7 @@ void MainMenuScreen::wireTiles()
         [](int n) { return tileButton(n) + "Over"; },
         [](int n) { return tileButton(n) + "Out"; },
     };
-    wireFamily(context_, tiles, [this](int n) { partButtonClick(n); });
+    wireFamily(context_, tiles, [this](int n) { selectLesson(n); });
     const int selected = restoredSelection(context_.run().store->get("lessonSelected"), lessons_);
     context_.setVisible(tilePath(selected, "selectedPartArea"), true);
     context_.run().selectedLesson = selected;
@@ -157,7 +158,15 @@ void MainMenuScreen::toggleOptionsSheet(KeyEvent& e)
     }
 }
 
-void MainMenuScreen::splashOnTimer(TimerEvent& e)
+// The button beside Exit shows that the options menu exists, for a learner with no Menu key.
+void MainMenuScreen::toggleOptionsMenu()
+{
+    if (auto* menu = context_.probe("options_mc")) {
+        menu->visible = !menu->visible;
+    }
+}
+
+void MainMenuScreen::fadeOutSplash(TimerEvent& e)
 {
     if (e.timer != nullptr) {
         e.timer->stop();
@@ -182,12 +191,12 @@ void MainMenuScreen::showAbout()
     context_.timeline().gotoAndStop("about");
 }
 
-void MainMenuScreen::exitTopButtonClick()
+void MainMenuScreen::leaveApp()
 {
     context_.platform().app.exit();
 }
 
-void MainMenuScreen::startButtonOutClick()
+void MainMenuScreen::startSelectedLesson()
 {
     const int selected = context_.run().selectedLesson;
     if (selected >= 1 && selected <= lessons_) {
@@ -195,7 +204,7 @@ void MainMenuScreen::startButtonOutClick()
     }
 }
 
-void MainMenuScreen::partButtonClick(int n)
+void MainMenuScreen::selectLesson(int n)
 {
     for (int other = 1; other <= lessons_; ++other) {
         context_.setVisible(tilePath(other, "selectedPartArea"), other == n);
@@ -204,17 +213,17 @@ void MainMenuScreen::partButtonClick(int n)
     lesson_.storeAndFlush("lessonSelected", n);
 }
 
-void MainMenuScreen::glossaryButtonClick()
+void MainMenuScreen::openGlossary()
 {
     context_.timeline().gotoAndStop("glossary");
 }
 
-void MainMenuScreen::resetButtonClick()
+void MainMenuScreen::openReset()
 {
     context_.timeline().gotoAndStop("reset");
 }
 
-void MainMenuScreen::moreLessonsButtonClick()
+void MainMenuScreen::openPublishersApps()
 {
     context_.platform().links.open(storeLink(context_.content().storePublisher));
 }

@@ -60,14 +60,15 @@ private:
     void showTileScores();
     void wireTiles();
     void toggleOptionsSheet(KeyEvent& e);
-    void splashOnTimer(TimerEvent& e);
+    void fadeOutSplash(TimerEvent& e);
     void showAbout();
-    void exitTopButtonClick();
-    void startButtonOutClick();
-    void partButtonClick(int n);
-    void glossaryButtonClick();
-    void resetButtonClick();
-    void moreLessonsButtonClick();
+    void leaveApp();
+    void toggleOptionsMenu();
+    void startSelectedLesson();
+    void selectLesson(int n);
+    void openGlossary();
+    void openReset();
+    void openPublishersApps();
 
     CourseContext& context_;
     LessonProgress& lesson_;

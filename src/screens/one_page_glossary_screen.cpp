@@ -8,7 +8,7 @@ void OnePageGlossaryScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("");
     static constexpr Control<OnePageGlossaryScreen> kControls[] = {
-        {"hintButton", "hintButtonClick", &OnePageGlossaryScreen::hintButtonClick},
+        {"hintButton", "hintButtonClick", &OnePageGlossaryScreen::ignoreHintTap},
     };
     wireControls(context_, *this, kControls);
 }

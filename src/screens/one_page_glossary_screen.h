@@ -17,7 +17,7 @@ public:
     void enter(const ScreenPlace& at) override;
 
 private:
-    void hintButtonClick() {}
+    void ignoreHintTap() {}
 };
 
 } // namespace su

@@ -80,7 +80,7 @@ void PictureQuizScreen::enterQuiz()
     context_.setVisible("progressBar3", false);
     context_.setVisible(lesson_.storedListeningPass() ? "progressBar3" : "progressBar2", true);
     static constexpr Control<PictureQuizScreen> kInfo[] = {
-        {"infoButton2", "infoButton2Click", &PictureQuizScreen::infoButton2Click},
+        {"infoButton2", "infoButton2Click", &PictureQuizScreen::reopenQuizInstructions},
     };
     wireControls(context_, *this, kInfo);
     lesson.skipOffset = kScreenStep;
@@ -88,8 +88,8 @@ void PictureQuizScreen::enterQuiz()
         lesson.listeningPass = 1;
     }
     static constexpr Control<PictureQuizScreen> kSkip[] = {
-        {"skipButton", "skipButtonOutClick", &PictureQuizScreen::skipButtonOutClick,
-         "skipButtonOutOver", "skipButtonOut"},
+        {"skipButton", "skipButtonOutClick", &PictureQuizScreen::skipQuestion, "skipButtonOutOver",
+         "skipButtonOut"},
     };
     wireControls(context_, *this, kSkip);
 }
@@ -187,15 +187,15 @@ void PictureQuizScreen::answerWaitEnded(int q)
     }
 }
 
-void PictureQuizScreen::skipButtonOutClick()
+void PictureQuizScreen::skipQuestion()
 {
     lesson_.countSkip();
     context_.timeline().jumpBy(context_.run().lesson.skipOffset);
 }
 
-void PictureQuizScreen::infoButton2Click()
+void PictureQuizScreen::reopenQuizInstructions()
 {
-    overlays_.infoButton2Click();
+    overlays_.reopenQuizInstructions();
 }
 
 } // namespace su

@@ -35,8 +35,8 @@ private:
     void wireAnswers(int q);
     void answerTapped(int q, int button);
     void answerWaitEnded(int q);
-    void skipButtonOutClick();
-    void infoButton2Click();
+    void skipQuestion();
+    void reopenQuizInstructions();
     [[nodiscard]] std::int32_t randomNumber(std::int32_t min, std::int32_t max);
 
     CourseContext& context_;

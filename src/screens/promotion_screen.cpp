@@ -8,19 +8,18 @@ void PromotionScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownPromo");
     static constexpr Control<PromotionScreen> kControls[] = {
-        {"homeMiniButton", "homeButtonClick", &PromotionScreen::homeButtonClick},
-        {"androidMarketButton", "androidMarketButtonClick",
-         &PromotionScreen::androidMarketButtonClick},
+        {"homeMiniButton", "homeButtonClick", &PromotionScreen::goToMainMenu},
+        {"androidMarketButton", "androidMarketButtonClick", &PromotionScreen::openPublishersApps},
     };
     wireControls(context_, *this, kControls);
 }
 
-void PromotionScreen::homeButtonClick()
+void PromotionScreen::goToMainMenu()
 {
-    navigation_.homeButtonClick();
+    navigation_.goToMainMenu();
 }
 
-void PromotionScreen::androidMarketButtonClick()
+void PromotionScreen::openPublishersApps()
 {
     context_.platform().links.open(storeLink(context_.content().storePublisher));
 }

@@ -17,8 +17,8 @@ public:
     void enter(const ScreenPlace& at) override;
 
 private:
-    void homeButtonClick();
-    void androidMarketButtonClick();
+    void goToMainMenu();
+    void openPublishersApps();
 };
 
 } // namespace su

@@ -38,7 +38,7 @@ void ReadingQuizScreen::enter(const ScreenPlace& at)
             [](int k) { return "readButton" + std::to_string(k) + "Over"; },
             [](int k) { return "readButton" + std::to_string(k) + "Out"; },
         };
-        wireFamily(context_, kStatementButtons, [this](int k) { readButtonClick(k); });
+        wireFamily(context_, kStatementButtons, [this](int k) { answerWithStatement(k); });
         return;
     }
     lesson.missedQuestion = 0;
@@ -64,6 +64,8 @@ void ReadingQuizScreen::showReadingPicture(int position)
         context_.setVisible("readImage" + n, false);
         context_.setVisible("okIconReadMC" + n, false);
         context_.setVisible("wrongIconReadMC" + n, false);
+        context_.setVisible("okTintReadMC" + n, false);
+        context_.setVisible("wrongTintReadMC" + n, false);
     }
     // One meaning serves all four screens; each starts with it hidden.
     context_.setVisible("meaningText", false);
@@ -75,11 +77,13 @@ void ReadingQuizScreen::showReadingPicture(int position)
     context_.setVisible("readImage" + std::to_string(picture_), true);
 }
 
-void ReadingQuizScreen::readButtonClick(int k)
+void ReadingQuizScreen::answerWithStatement(int k)
 {
     auto& feedback = context_.run().feedback;
     const auto n = std::to_string(k);
     if (picture_ != kReadingAnswerKey.at(static_cast<std::size_t>(k) - 1)) {
+        // The row turns red under its cross, as a wrong picture's card does.
+        context_.setVisible("wrongTintReadMC" + n, true);
         context_.setVisible("wrongIconReadMC" + n, true);
         feedback.wrongChannel = context_.platform().audio.play(feedback.wrong);
         lesson_.countWrong();
@@ -89,6 +93,7 @@ void ReadingQuizScreen::readButtonClick(int k)
         return; // already answered; the wait to the next screen is running
     }
     answeredVisit_ = context_.screenVisit();
+    context_.setVisible("okTintReadMC" + n, true);
     context_.setVisible("okIconReadMC" + n, true);
     // The statement and its meaning stay in view while the wait runs.
     const auto& phrase = context_.content().catalogue.phrase(lessonNumber_, picture_);

@@ -31,7 +31,7 @@ public:
 private:
     void shufflePictures();
     void showReadingPicture(int position);
-    void readButtonClick(int k);
+    void answerWithStatement(int k);
 
     CourseContext& context_;
     LessonProgress& lesson_;

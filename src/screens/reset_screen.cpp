@@ -9,20 +9,20 @@ void ResetScreen::enter(const ScreenPlace& /*at*/)
 {
     navigation_.wireSecondaryScreen("handleOnKeyDownReset");
     static constexpr Control<ResetScreen> kControls[] = {
-        {"yesResetButton", "yesResetButtonClick", &ResetScreen::yesResetButtonClick},
-        {"noResetButton", "noResetButtonClick", &ResetScreen::noResetButtonClick},
+        {"yesResetButton", "yesResetButtonClick", &ResetScreen::forgetProgress},
+        {"noResetButton", "noResetButtonClick", &ResetScreen::keepProgress},
     };
     wireControls(context_, *this, kControls);
 }
 
-void ResetScreen::yesResetButtonClick()
+void ResetScreen::forgetProgress()
 {
     // The deletion ends before the jump, so the menu's entry already finds the files gone.
     context_.resetApp();
     context_.timeline().gotoAndStop(kMainMenuFrame);
 }
 
-void ResetScreen::noResetButtonClick()
+void ResetScreen::keepProgress()
 {
     context_.timeline().gotoAndStop(kMainMenuFrame);
 }

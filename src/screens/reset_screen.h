@@ -17,8 +17,8 @@ public:
     void enter(const ScreenPlace& at) override;
 
 private:
-    void yesResetButtonClick();
-    void noResetButtonClick();
+    void forgetProgress();
+    void keepProgress();
 };
 
 } // namespace su

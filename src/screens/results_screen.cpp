@@ -46,10 +46,9 @@ void ResultsScreen::enter(const ScreenPlace& at)
     debugLog("score saved for " + lessonId(lesson));
 
     static constexpr Control<ResultsScreen> kControls[] = {
-        {"repeatLessonButton", "repeatLessonButtonOutClick",
-         &ResultsScreen::repeatLessonButtonOutClick, "repeatLessonButtonOutOver",
-         "repeatLessonButtonOut"},
-        {"nextLessonButton", "nextLessonButtonClick", &ResultsScreen::nextLessonButtonClick,
+        {"repeatLessonButton", "repeatLessonButtonOutClick", &ResultsScreen::repeatLesson,
+         "repeatLessonButtonOutOver", "repeatLessonButtonOut"},
+        {"nextLessonButton", "nextLessonButtonClick", &ResultsScreen::goToNextLesson,
          "nextLessonButtonOver", "nextLessonButtonOut"},
     };
     wireControls(context_, *this, kControls);
@@ -59,7 +58,7 @@ void ResultsScreen::enter(const ScreenPlace& at)
     review_.entry(lesson);
     context_.setVisible("reviewButton", review_.hasMistakes());
     static constexpr Control<ResultsScreen> kReview[] = {
-        {"reviewButton", "reviewButtonClick", &ResultsScreen::reviewButtonClick},
+        {"reviewButton", "reviewButtonClick", &ResultsScreen::openReview},
     };
     wireControls(context_, *this, kReview);
 }
@@ -93,7 +92,7 @@ void ResultsScreen::offerRepeatFirst()
     next->look = restyled(*next->look, *repeatLook);
 }
 
-void ResultsScreen::reviewButtonClick()
+void ResultsScreen::openReview()
 {
     review_.open();
 }
@@ -120,7 +119,7 @@ void ResultsScreen::showCounts()
     context_.setText("messageLesson", shown_.message);
 }
 
-void ResultsScreen::repeatLessonButtonOutClick()
+void ResultsScreen::repeatLesson()
 {
     lesson_.resetLessonCounters();
     const int selected = context_.run().selectedLesson;
@@ -129,7 +128,7 @@ void ResultsScreen::repeatLessonButtonOutClick()
     }
 }
 
-void ResultsScreen::nextLessonButtonClick()
+void ResultsScreen::goToNextLesson()
 {
     lesson_.resetLessonCounters();
     const auto step =

@@ -43,9 +43,9 @@ private:
     void showCounts();
     void showRating(int band, int starLevel);
     void offerRepeatFirst();
-    void reviewButtonClick();
-    void repeatLessonButtonOutClick();
-    void nextLessonButtonClick();
+    void openReview();
+    void repeatLesson();
+    void goToNextLesson();
 
     CourseContext& context_;
     LessonProgress& lesson_;

@@ -97,10 +97,12 @@ void ReviewSheet::showPhrase()
     context_.setVisible(inSheet("reviewPrompt"), false);
     context_.setVisible(inSheet("reviewQuizButton"), true);
     context_.setVisible(inSheet("reviewTick"), false);
+    context_.setVisible(inSheet("reviewRightTint"), false);
     for (int p = 1; p <= kPictures; ++p) {
         context_.setVisible(numbered("reviewPicture", p), p == k);
         context_.setVisible(numbered("reviewAnswer", p), false);
         context_.setVisible(numbered("reviewCross", p), false);
+        context_.setVisible(numbered("reviewWrongTint", p), false);
     }
     phrase_.armReplay(kReplay, phrase.sound);
     phrase_.replayPhrase();
@@ -132,6 +134,10 @@ void ReviewSheet::askQuestion()
             cross->x = kAnswerCells[cell].x + kIconOffset.x;
             cross->y = kAnswerCells[cell].y + kIconOffset.y;
         }
+        if (auto* tint = context_.control(numbered("reviewWrongTint", p), "place")) {
+            tint->x = kAnswerCells[cell].x;
+            tint->y = kAnswerCells[cell].y;
+        }
     }
 }
 
@@ -141,7 +147,9 @@ void ReviewSheet::answerTapped(int picture)
         return;
     }
     auto& audio = context_.platform().audio;
+    // A card turns red or green under its mark, as in the lesson's picture quiz.
     if (picture != shown_.phrases.at(shown_.at)) {
+        context_.setVisible(numbered("reviewWrongTint", picture), true);
         context_.setVisible(numbered("reviewCross", picture), true);
         audio.play(kWrongSound);
         return;
@@ -152,6 +160,13 @@ void ReviewSheet::answerTapped(int picture)
             tick->y = answer->y + kIconOffset.y;
         }
         tick->visible = true;
+    }
+    if (auto* tint = context_.control(inSheet("reviewRightTint"), "place")) {
+        if (const auto* answer = context_.probe(numbered("reviewAnswer", picture))) {
+            tint->x = answer->x;
+            tint->y = answer->y;
+        }
+        tint->visible = true;
     }
     audio.play(kRightSound);
     waiting_ = true;

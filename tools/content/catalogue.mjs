@@ -4,9 +4,13 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
+// The unit is content/course.json with tools/pictures.json, or the files that
+// make_content.sh names in SU_UNIT_COURSE and SU_UNIT_PICTURES.
 export function loadCatalogue(repoRoot) {
-  const course = JSON.parse(readFileSync(join(repoRoot, "content/course.json"), "utf8"));
-  const pictures = JSON.parse(readFileSync(join(repoRoot, "tools/pictures.json"), "utf8"));
+  const coursePath = process.env.SU_UNIT_COURSE || join(repoRoot, "content/course.json");
+  const picturesPath = process.env.SU_UNIT_PICTURES || join(repoRoot, "tools/pictures.json");
+  const course = JSON.parse(readFileSync(coursePath, "utf8"));
+  const pictures = JSON.parse(readFileSync(picturesPath, "utf8"));
 
   const phrases = course.lessons.flatMap((lesson) => lesson.phrases);
   const missing = new Set();
@@ -16,7 +20,7 @@ export function loadCatalogue(repoRoot) {
     }
   }
   if (missing.size > 0) {
-    throw new Error(`tools/pictures.json has no entry for: ${[...missing].join(", ")}`);
+    throw new Error(`${picturesPath} has no entry for: ${[...missing].join(", ")}`);
   }
 
   const iconNames = { ...pictures.icons, ...pictures.derivedIcons };

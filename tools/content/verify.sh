@@ -18,7 +18,10 @@ listed=$(node -e '
   const manifest = require(process.argv[1]);
   for (const [group, entries] of Object.entries(manifest)) {
     for (const [name, value] of Object.entries(entries)) {
-      for (const path of typeof value === "string" ? [value] : Object.values(value)) {
+      // A font family names its files, and the system family that stands in for them.
+      const paths = typeof value === "string" ? [value]
+        : Object.entries(value).filter(([key]) => key !== "system").map(([, path]) => path);
+      for (const path of paths) {
         console.log(`${group}\t${name}\t${path}`);
       }
     }
@@ -53,9 +56,11 @@ for svg in "$out"/pictures/*.svg; do
 done
 
 # Loudness, peaks, pace and the silences inside each phrase.
-python3 "$repo/tools/content/sound_stats.py" check "$out" "$repo/content/course.json" || errors=$((errors + 1))
+python3 "$repo/tools/content/sound_stats.py" check "$out" "${SU_UNIT_COURSE:-$repo/content/course.json}" ||
+  errors=$((errors + 1))
 
 # Each lesson's pictures are four different files that stand out from their cards.
-python3 "$repo/tools/content/picture_check.py" check "$out" "$repo/content" || errors=$((errors + 1))
+unit_dir=$(dirname "${SU_UNIT_COURSE:-$repo/content/course.json}")
+python3 "$repo/tools/content/picture_check.py" check "$out" "$unit_dir" || errors=$((errors + 1))
 
 ((errors == 0)) || exit 1

@@ -108,6 +108,19 @@ void setDisplayHints()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
+EarlyDisplay::EarlyDisplay()
+{
+    setDisplayHints();
+    started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+EarlyDisplay::~EarlyDisplay()
+{
+    if (started_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
 SDL_Point startingWindowSize(double stageWidth, double stageHeight)
 {
     SDL_Point size{static_cast<int>(stageWidth), static_cast<int>(stageHeight)};

@@ -1,7 +1,7 @@
 #include "backends/sdl/offscreen.h"
 
+#include "backends/sdl/image_codecs.h"
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <fcntl.h>
@@ -109,7 +109,7 @@ bool failWith(std::string* error, const std::string& what)
 // file cut short without any step saying so.
 bool decodesBack(const std::filesystem::path& file)
 {
-    SDL_Surface* back = IMG_Load(file.c_str());
+    SDL_Surface* back = loadImageFile(file.c_str());
     if (back == nullptr) {
         return false;
     }
@@ -142,7 +142,7 @@ bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
     ::close(fd);
     std::string why;
     bool ok = withStageSurface(root, fonts, contentDir, scale, error, [&](SDL_Surface* s) {
-        if (IMG_SavePNG(s, temp.c_str()) != 0) {
+        if (savePng(s, temp.c_str()) != 0) {
             return fail(error, "cannot write " + out.string());
         }
         return true;

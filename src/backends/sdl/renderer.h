@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "backends/sdl/canvas.h"
+#include "backends/sdl/fade_layer.h"
+#include "backends/sdl/prepare_pass.h"
 #include "backends/sdl/raster_cache.h"
+#include "backends/sdl/stage_walk.h"
 #include "backends/sdl/text_painter.h"
 #include "backends/sdl/texture_cache.h"
 #include "runtime/display.h"
 
 struct SDL_Renderer;
 struct SDL_Rect;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace su {
@@ -35,7 +39,9 @@ struct SideRun {
     int length = 0;
 };
 
-class StageRenderer {
+// The passes (drawing, preparing ahead) walk the display list and this paints what they
+// reach; the fade layer keeps what lies under a fading cover.
+class StageRenderer final : private NodePainter {
 public:
     // Pictures are kept rasterised in `rasterCacheDir` when one is given.
     StageRenderer(SDL_Renderer* renderer, const SdlText& fonts, std::filesystem::path contentDir,
@@ -79,27 +85,34 @@ public:
     [[nodiscard]] std::size_t texturesCached() const { return textures_.size(); }
 
 private:
-    void drawNode(DisplayObject& node, double parentX, double parentY, double parentAlpha);
-    void paintNode(const DisplayObject& node, double x, double y, std::uint8_t alpha);
+    void paint(const DisplayObject& node, double x, double y, std::uint8_t alpha,
+               bool boxLaid) override;
+    void paintFadingCover(const DisplayObject& node, double x, double y,
+                          std::uint8_t alpha) override;
+    void warmPicture(const DisplayObject& node, double x, double y) override;
+    // Walks a prepare pass over the root, drawing nothing.
+    void prepareWith(const DisplayObject& root, PreparePass::Reach reach);
     // A plain box; over the whole output, when opaque, as a clear to its colour.
     void fillOrClear(const Color& colour, std::uint8_t alpha, const DeviceRect& r);
-    [[nodiscard]] const DisplayObject* topCover(const DisplayObject& root) const;
-    [[nodiscard]] const DisplayObject* fadingCover(const DisplayObject& root) const;
-    // Brings the layer of what lies under the fading cover up to date; false when there
-    // can be no such layer, and the frame is drawn as it stands.
-    bool composeUnder(DisplayObject& root, const DisplayObject& cover);
-    void dropUnder();
-    [[nodiscard]] std::uint64_t digestUnder(const DisplayObject& root, const DisplayObject& cover,
-                                            int w, int h, int& painters) const;
-    void paintFadingCover(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha);
+    // Brings the fade layer under the cover up to date; false when there is none.
+    bool composeUnder(const DisplayObject& root, const DisplayObject& cover);
     void drawBox(const DisplayObject& node, const Look& look, const DeviceRect& r,
                  std::uint8_t alpha);
     // A rounded box of r's size, radius and outline in device pixels.
     void drawRoundedBox(const DeviceRect& r, double radius, const std::optional<Color>& fill,
                         const std::optional<Color>& stroke, double sw, std::uint8_t alpha);
-    // Draws the node's picture and returns the part of its box left for the caption.
-    DeviceRect drawPicture(const DisplayObject& node, const Look& look, const DeviceRect& r,
-                           std::uint8_t alpha);
+    // Where the node's picture stands in its box, and the part of the box left for the
+    // caption.
+    struct PicturePlace {
+        DeviceRect picture;
+        DeviceRect caption;
+    };
+    [[nodiscard]] PicturePlace picturePlace(const DisplayObject& node, const Look& look,
+                                            const DeviceRect& r) const;
+    // Rasterises a picture at the area's size, saying once on standard error when it
+    // cannot.
+    SDL_Surface* rasterise(const std::string& name, const std::filesystem::path& file,
+                           const DeviceRect& area);
     void drawPictureIn(const std::string& name, const DeviceRect& area, std::uint8_t alpha,
                        bool dimmed);
     void drawCheckbox(const DisplayObject& node, const DeviceRect& r, std::uint8_t alpha);
@@ -121,23 +134,7 @@ private:
     static constexpr std::size_t kMaxSides = 1024;
     std::unordered_map<std::string, std::vector<SideRun>> sides_;
     std::set<std::string> missingPictures_; // said once each on standard error
-    // The opaque full-stage cover of this frame and its ancestors, cover first; emptied
-    // once drawing reaches it.
-    std::vector<const DisplayObject*> coverChain_;
-    bool preparing_ = false;
-    bool hiddenToo_ = false;
-    bool ahead_ = false; // preparing a screen that is not on the stage
-    // A cover fading over the stage, this frame, and the layer of what lies under it, kept
-    // from frame to frame with the digest of what it shows.
-    const DisplayObject* fading_ = nullptr;
-    SDL_Texture* under_ = nullptr;
-    int underWidth_ = 0;
-    int underHeight_ = 0;
-    std::uint64_t underDigest_ = 0;
-    const DisplayObject* underCover_ = nullptr; // the cover the layer lies under
-    // While drawing what lies under a cover: the cover, and whether drawing has reached it.
-    const DisplayObject* stopAt_ = nullptr;
-    bool stopped_ = false;
+    FadeLayer fade_;
     RasterCache raster_;
 };
 

@@ -1,7 +1,7 @@
 #include "backends/sdl/vector_art.h"
 
+#include "backends/sdl/image_codecs.h"
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -254,7 +254,7 @@ SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h)
     if (rw == nullptr) {
         return nullptr;
     }
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_Surface* s = loadSizedSvg(rw, w, h);
     SDL_RWclose(rw);
     return s;
 }
@@ -268,7 +268,7 @@ SDL_Surface* rasteriseSvgFile(const std::filesystem::path& file, int w, int h)
     if (rw == nullptr) {
         return nullptr;
     }
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_Surface* s = loadSizedSvg(rw, w, h);
     SDL_RWclose(rw);
     return s;
 }

@@ -1,7 +1,7 @@
 #include "backends/sdl/window.h"
 
+#include "backends/sdl/image_codecs.h"
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,11 @@
 
 #include "backends/sdl/display_setup.h"
 #include "backends/sdl/input_mapper.h"
+#include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
+#include "runtime/log.h"
 
 namespace su {
 
@@ -45,10 +47,15 @@ int noDisplay(const char* why)
     return kNoDisplayExitCode;
 }
 
-void setIcon(SDL_Window* window, const std::filesystem::path& contentDir)
+// From the raster cache when it holds the icon: a later start then rasterises nothing.
+void setIcon(SDL_Window* window, const std::filesystem::path& contentDir,
+             const std::filesystem::path& rasterCacheDir)
 {
-    if (SDL_Surface* icon =
-            rasteriseSvgFile(contentDir / "pictures" / "splash.svg", kIconSize, kIconSize)) {
+    const auto file = contentDir / "pictures" / "splash.svg";
+    RasterCache cache(rasterCacheDir);
+    if (SDL_Surface* icon = cache.picture(file, kIconSize, kIconSize, [&] {
+            return rasteriseSvgFile(file, kIconSize, kIconSize);
+        })) {
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }
@@ -162,6 +169,13 @@ void Window::fit()
 void Window::present()
 {
     const Uint64 began = SDL_GetPerformanceCounter();
+    // A size that changed without telling (a full screen the desktop did not grant) is
+    // noticed here, before a frame is drawn for the old one.
+    if (int dw = 0, dh = 0; SDL_GetRendererOutputSize(renderer_, &dw, &dh) == 0 && dw > 0 &&
+                            dh > 0 &&
+                            (dw != viewport_.drawableWidth || dh != viewport_.drawableHeight)) {
+        fit();
+    }
     stage_.draw(hooks_.root(), true);
     if (const DisplayObject* focused = input_.focused()) {
         stage_.drawFocusRing(*focused);
@@ -192,7 +206,7 @@ void Window::present()
         // learner sees the window's content a little sooner (setting the size asks the
         // display server and moves the window anew), and the desktop takes both a moment
         // later, long before anyone could shrink the window.
-        setIcon(window_, hooks_.contentDir);
+        setIcon(window_, hooks_.contentDir, hooks_.rasterCacheDir);
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     }
 }
@@ -248,9 +262,18 @@ bool Window::handle(const SDL_Event& e)
         if (e.key.keysym.sym == SDLK_F11) {
             if (e.key.repeat == 0) {
                 const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) !=
+                    0) {
+                    // No full screen here (no window manager, or one without it): the window
+                    // stays as it was, and says nothing louder than the trace.
+                    debugLog(std::string("full screen refused: ") + SDL_GetError());
+                    SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                }
+                // Whatever size the window has now, the stage is drawn for it and taps land
+                // where it is drawn, with or without a size event to follow.
+                fit();
             }
-            return false;
+            return true;
         }
         return input_.handle(e);
     default:
@@ -361,7 +384,7 @@ void Window::writeScreenshot()
     bool ok = shot != nullptr &&
               SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
                                    shot->pitch) == 0 &&
-              IMG_SavePNG(shot, temp.c_str()) == 0;
+              savePng(shot, temp.c_str()) == 0;
     SDL_FreeSurface(shot);
     std::error_code ec;
     if (ok) {
