@@ -116,6 +116,12 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
         if (first == std::string::npos || line[first] == '#') {
             continue;
         }
+        if (line.compare(first, 6, "press ") == 0) {
+            const auto name = line.substr(first + 6);
+            const auto end = name.find_last_not_of(" \t\r");
+            commands_.push_back({std::nullopt, name.substr(0, end + 1)});
+            continue;
+        }
         std::string why;
         std::string word;
         auto command = parseDriveCommand(line, why, word);
@@ -124,7 +130,7 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
                 file.string() + ":" + std::to_string(number) + ": not a script command: " + line;
             return false;
         }
-        commands_.push_back(std::move(*command));
+        commands_.push_back({std::move(*command), {}});
     }
     return true;
 }
@@ -137,7 +143,14 @@ void ScriptPlayer::start()
 void ScriptPlayer::runOn()
 {
     while (next_ < commands_.size() && !app_.exited()) {
-        const auto& c = commands_[next_++];
+        const auto& step = commands_[next_++];
+        if (!step.command) {
+            if (!desktopKeys_ || !desktopKeys_(step.press)) {
+                errorLog("script: press: no key " + step.press);
+            }
+            continue;
+        }
+        const auto& c = *step.command;
         const auto answer = executeDriveCommand(c, *this);
         if (!answer["ok"].get<bool>()) {
             errorLog("script: " + answer["error"].get<std::string>());

@@ -3,11 +3,15 @@
 // A learner in a script, for measuring the app in its window: the drive protocol's tap,
 // tapat, key, keydown, keyup, swipe, wait, screenshot and quit commands, read from a file named by
 // the environment variable SPANISH_UNIT1_SCRIPT and carried out on the window's clock,
-// by the same routine that carries them out in the drive mode.
+// by the same routine that carries them out in the drive mode. Besides them, `press KEY`
+// presses a key of the desktop's keyboard by its SDL name (Tab, Return, Escape, Down),
+// through the window's own input, so that a script can show the focus ring.
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +41,11 @@ public:
     // The file a `screenshot` command asked for since the last call, or "" when none:
     // the window writes it from the next frame it draws.
     std::string takeWindowShot() { return std::exchange(windowShot_, {}); }
+    // How `press` reaches the window: false when the key's name is unknown.
+    void setDesktopKeys(std::function<bool(const std::string& name)> press)
+    {
+        desktopKeys_ = std::move(press);
+    }
 
 private:
     void runOn();
@@ -58,7 +67,13 @@ private:
     Gestures& gestures_;
     AppControl& app_;
     CourseTimeline& course_;
-    std::vector<DriveCommand> commands_;
+    // A drive command, or a desktop key to press.
+    struct Step {
+        std::optional<DriveCommand> command;
+        std::string press;
+    };
+    std::vector<Step> commands_;
+    std::function<bool(const std::string& name)> desktopKeys_;
     std::size_t next_ = 0;
     std::unique_ptr<Timer> wait_;
     std::string windowShot_;

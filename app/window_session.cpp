@@ -73,6 +73,7 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
         return 1; // as for a command line that is not understood
     }
     if (script) {
+        script->setDesktopKeys([](const std::string& name) { return pushDesktopKey(name); });
         script->start();
     }
 

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "bench_stage.h"
 
 namespace su::bench {
@@ -115,9 +117,12 @@ void BM_PictureQuestionEntry(benchmark::State& state)
 
 // A change of screen and back without drawing: the tap on the main menu's Start that
 // enters lesson 1 (the jump, its entry script, the new instances) and the Back key that
-// returns. Argument: how many times over the course's layouts are authored.
+// returns, both frames visited before. Argument: how many times over the course's layouts
+// are authored; every copy is among the timeline's placements (the counter), and the
+// timeline's index of the placements each frame holds keeps the change flat.
 void BM_ScreenChange(benchmark::State& state)
 {
+    state.SetLabel("Start and Back, frames visited before");
     BenchStage stage(static_cast<int>(state.range(0)));
     stage.toMainMenuAfterSplash();
     if (!ready(stage, state)) {
@@ -135,6 +140,41 @@ void BM_ScreenChange(benchmark::State& state)
                                        : stage.error().c_str());
     }
     state.counters["instances"] = static_cast<double>(stage.course().timeline().instances().size());
+}
+
+// The same change on a fresh launch, lesson 1's first screen never visited: the index of
+// what that frame holds is made then, by a pass over every placement, so the time grows
+// with the copies. It shows that the copies are there to be gone through, and what the
+// index saves each later visit (BM_ScreenChange).
+void BM_ScreenChangeFirstVisit(benchmark::State& state)
+{
+    state.SetLabel("Start and Back, lesson 1 never visited");
+    const int copies = static_cast<int>(state.range(0));
+    std::size_t placements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto stage = std::make_unique<BenchStage>(copies);
+        stage->toMainMenuAfterSplash();
+        if (!ready(*stage, state)) {
+            return;
+        }
+        const int menu = stage->frame();
+        state.ResumeTiming();
+        stage->tap("startButton");
+        stage->session().keys.deliverKeyDown(kBackKeyCode);
+        stage->session().keys.deliverKeyUp(kBackKeyCode);
+        stage->session().scheduler.runPosted();
+        state.PauseTiming();
+        if (!stage->ok() || stage->frame() != menu) {
+            state.SkipWithError(stage->ok() ? "Back did not return to the main menu"
+                                            : stage->error().c_str());
+            return;
+        }
+        placements = stage->course().timeline().instances().size();
+        stage.reset();
+        state.ResumeTiming();
+    }
+    state.counters["instances"] = static_cast<double>(placements);
 }
 
 // Reading and checking the content folder, as start-up does before the first frame.
@@ -231,7 +271,13 @@ void BM_FrameWorkQuestion(benchmark::State& state)
 BENCHMARK(BM_GlossarySlideStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureQuestionEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCourseContent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScreenChange)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenChange)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenChangeFirstVisit)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(10)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkMainMenu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkSplashFade)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWorkGlossarySlide)->Unit(benchmark::kMicrosecond);

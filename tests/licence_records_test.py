@@ -54,8 +54,15 @@ def licence_of(path):
     return found
 
 
-tracked = subprocess.run(["git", "-C", str(root), "ls-files"], capture_output=True, text=True,
-                         check=True).stdout.split()
+# The committed files; in an unpacked source tarball, which has no repository, every file
+# but the build folders and the content tools' downloads.
+listing = subprocess.run(["git", "-C", str(root), "ls-files"], capture_output=True, text=True)
+if listing.returncode == 0:
+    tracked = listing.stdout.split()
+else:
+    tracked = [str(p.relative_to(root)) for p in root.rglob("*")
+               if p.is_file() and not p.relative_to(root).parts[0].startswith("build")
+               and "node_modules" not in p.parts and p.parts[-1] != "obj"]
 used = set()
 for path in tracked:
     licence = licence_of(path)

@@ -84,5 +84,24 @@ TEST(ScriptPlayer, AScriptInTheWindowLeavesTheSameFilesAsTheDriveMode)
     EXPECT_EQ(filesIn(windowData.path()), written);
 }
 
+// A script's desktop keys go through the window's own input: Tab finds Start, and each
+// Return then acts where the focus starts on the next screen or box.
+TEST(ScriptPlayer, DesktopKeysWorkTheFocusInTheWindow)
+{
+    TempDir scratch;
+    const fs::path script = scratch.path() / "keys.txt";
+    putFile(script, "wait 3300\npress Tab\npress Return\nwait 300\npress Return\nwait 300\n"
+                    "press Return\nwait 300\npress NoSuchKey\nquit\n");
+    ProcessOptions window;
+    window.args = {"--data-dir", (scratch.path() / "data").string()};
+    window.setEnv = {{"SDL_VIDEODRIVER", "dummy"},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"SPANISH_UNIT1_SCRIPT", script.string()}};
+    const ProcessResult played = runApp(window);
+    EXPECT_EQ(played.exitCode(), 0) << played.err;
+    EXPECT_NE(played.err.find("script ended on frame 10"), std::string::npos) << played.err;
+    EXPECT_NE(played.err.find("script: press: no key NoSuchKey"), std::string::npos) << played.err;
+}
+
 } // namespace
 } // namespace su::test

@@ -2,7 +2,7 @@
 # Takes the software centres' screenshots (the metainfo's) from the real window: the
 # built app plays a script of drive commands on its real clock in an X display 889
 # pixels high, where it opens its window at 480 × 800, and writes each picture from the
-# frame it draws. Uses $DISPLAY when it is set, else a virtual X server of its own.
+# frame it draws. The last two are taken from the keyboard (`press`), with the focus ring. Uses $DISPLAY when it is set, else a virtual X server of its own.
 #
 #   tools/window_screenshots.sh [PROGRAM]
 set -euo pipefail
@@ -58,6 +58,15 @@ tap homeButton
 tap glossaryButton
 wait 100
 screenshot $scratch/window-glossary.png
+wait 100
+tap homeButton
+press Tab
+wait 200
+screenshot $scratch/window-menu-focus.png
+wait 100
+press Return
+wait 200
+screenshot $scratch/window-overlay-focus.png
 wait 100
 quit
 CMDS

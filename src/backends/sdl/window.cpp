@@ -531,6 +531,25 @@ bool onRealDisplay()
 
 } // namespace
 
+bool pushDesktopKey(const std::string& name)
+{
+    const SDL_Keycode sym = SDL_GetKeyFromName(name.c_str());
+    if (sym == SDLK_UNKNOWN) {
+        return false;
+    }
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        if (SDL_PushEvent(&e) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void showAlreadyOpenNotice()
 {
     // The invisible drivers the tests ask for have no one to read a dialog.

@@ -91,6 +91,10 @@ inline constexpr int kMinWindowHeight = 400;
 // (0, or kNoDisplayExitCode without a display).
 int runWindow(WindowHooks& hooks);
 
+// Puts a press and release of the desktop key named `name` (SDL's name: "Tab", "Return",
+// "Escape") in the window's queue, as the keyboard would; false for a name SDL does not know.
+bool pushDesktopKey(const std::string& name);
+
 // Tells the learner, in a small dialog on a real display, that the app is already open.
 void showAlreadyOpenNotice();
 
