@@ -2,6 +2,8 @@
 // impatient or unlucky learner does to it: taps on a link while the desktop is slow to
 // open it, a data folder that stops taking saves, and a script file that is no file.
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +35,24 @@ ProcessOptions windowWithScript(const fs::path& dir, const std::string& script)
                       {"SDL_AUDIODRIVER", "dummy"},
                       {"SPANISH_UNIT1_SCRIPT", (dir / "window.script").string()}};
     return options;
+}
+
+// Whether two screenshots of the window agree in the strip near the bottom of the stage
+// where the window's notices show.
+bool sameStrip(const fs::path& a, const fs::path& b)
+{
+    SDL_Surface* x = IMG_Load(a.c_str());
+    SDL_Surface* y = IMG_Load(b.c_str());
+    bool same = x != nullptr && y != nullptr && x->w == y->w && x->h == y->h &&
+                x->format->format == y->format->format;
+    for (int row = same ? x->h * 88 / 100 : 0; same && row < x->h * 97 / 100; ++row) {
+        same = std::memcmp(static_cast<std::uint8_t*>(x->pixels) + row * x->pitch,
+                           static_cast<std::uint8_t*>(y->pixels) + row * y->pitch,
+                           static_cast<std::size_t>(x->w) * x->format->BytesPerPixel) == 0;
+    }
+    SDL_FreeSurface(x);
+    SDL_FreeSurface(y);
+    return same;
 }
 
 std::size_t linesIn(const fs::path& file)
@@ -59,6 +80,52 @@ TEST(WindowLinks, QuickTapsOnALinkWhileItsOpenerRunsStartOneOpener)
     const auto run = runApp(options);
     ASSERT_EQ(run.exitCode(), 0) << run.err;
     EXPECT_EQ(linesIn(opened), 1u) << fileBytes(opened);
+}
+
+// A save that fails shows on screen, naming the folder and the reason, while the menu goes
+// on showing what is kept in memory; a later save that reaches the disk takes it away.
+TEST(WindowSaving, AFailedSaveShowsANoticeThatGoesOnceASaveSucceeds)
+{
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const fs::path before = dir.path() / "before.png";
+    const fs::path failing = dir.path() / "failing.png";
+    const fs::path after = dir.path() / "after.png";
+    ProcessOptions options = windowWithScript(
+        dir.path(), "wait 3600\ntap part2.part2Button\nwait 300\nscreenshot " + before.string() +
+                        "\nwait 4000\ntap part3.part3Button\nwait 300\n" + "screenshot " +
+                        failing.string() + "\nwait 4000\n" +
+                        "tap part4.part4Button\nwait 300\nscreenshot " + after.string() +
+                        "\nwait 200\nquit\n");
+    AppProcess app(options);
+    app.closeInput();
+    const auto waitFor = [&app](const fs::path& file) {
+        const auto deadline = AppProcess::Clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(file) && AppProcess::Clock::now() < deadline) {
+            app.pump(AppProcess::Clock::now() + std::chrono::milliseconds(20));
+        }
+        return fs::exists(file);
+    };
+    // While the script waits, the folder goes and a file stands in its way; then it is
+    // let back.
+    ASSERT_TRUE(waitFor(before)) << app.err();
+    fs::remove_all(data);
+    putFile(data, "in the way");
+    ASSERT_TRUE(waitFor(failing)) << app.err();
+    fs::remove(data);
+    ASSERT_TRUE(waitFor(after)) << app.err();
+    EXPECT_EQ(WEXITSTATUS(app.wait()), 0) << app.err();
+    const std::string notice = std::string("spanish-unit1: Progress is not being saved: cannot "
+                                           "save progress in ") +
+                               data.string();
+    EXPECT_NE(app.err().find(notice), std::string::npos) << app.err();
+    EXPECT_NE(app.err().find("Not a directory"), std::string::npos) << app.err();
+    EXPECT_NE(app.err().find("is saved again"), std::string::npos) << app.err();
+    EXPECT_NE(fileBytes(data / (std::string("zeqLearnApp") + ".store.json")).find("4"),
+              std::string::npos);
+    // On screen: the notice's strip differs while the save fails, and is gone after.
+    EXPECT_FALSE(sameStrip(before, failing)) << "no notice on screen";
+    EXPECT_TRUE(sameStrip(before, after)) << "the notice stayed";
 }
 
 // A script is read as the drive mode reads its input: within bounds, never waiting on a
