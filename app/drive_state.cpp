@@ -152,6 +152,18 @@ json unsavedFilesJson(const StorageDir& storage, int lessonCount)
     return out;
 }
 
+json reviewJson(const CourseTimeline& course)
+{
+    const auto& review = course.context().review();
+    json phrases = json::array();
+    for (const auto& p : review.phrasesInCourseOrder()) {
+        phrases.push_back(json{{"sound", p.sound}, {"box", p.box}, {"due", formatDate(p.due)}});
+    }
+    return json{{"due", review.duePhrases().size()},
+                {"streak", review.streak()},
+                {"phrases", std::move(phrases)}};
+}
+
 TakenRecords takeRecords(HeadlessSession& session)
 {
     return TakenRecords{session.audio.takePlays(), session.links.takeLinks(),
@@ -188,6 +200,7 @@ json stateJson(HeadlessSession& session, const TakenRecords& taken)
     s["keyHandlers"] =
         json{{"keyDown", session.keys.keyDown.names()}, {"keyUp", session.keys.keyUp.names()}};
     s["stageHandlers"] = json{{"swipe", session.gestures.swipe.names()}};
+    s["review"] = reviewJson(course);
     return s;
 }
 
@@ -681,6 +694,26 @@ void writeStoreValues(TextOut& w, const std::map<std::string, StoreValue>& value
     w.lit("}");
 }
 
+void writeReview(TextOut& w, const CourseTimeline& course)
+{
+    const auto& review = course.context().review();
+    w.lit("{\"due\":");
+    w.integer(static_cast<std::int64_t>(review.duePhrases().size()));
+    w.lit(",\"streak\":");
+    w.integer(review.streak());
+    w.lit(",\"phrases\":");
+    w.array(review.phrasesInCourseOrder(), [&w](const ScheduledPhrase& p) {
+        w.lit("{\"sound\":");
+        w.str(p.sound);
+        w.lit(",\"box\":");
+        w.integer(p.box);
+        w.lit(",\"due\":");
+        w.str(formatDate(p.due));
+        w.lit("}");
+    });
+    w.lit("}");
+}
+
 void writeFields(TextOut& w, const CourseTimeline& course)
 {
     w.lit("{");
@@ -806,7 +839,9 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     w.names(session.keys.keyUp);
     w.lit("},\"stageHandlers\":{\"swipe\":");
     w.names(session.gestures.swipe);
-    w.lit("}}");
+    w.lit("},\"review\":");
+    writeReview(w, course);
+    w.lit("}");
     // With room for the line end that the drive mode adds, so that adding it copies nothing.
     out.reserve(out.size() + w.text().size() + 1);
     out.append(w.text());

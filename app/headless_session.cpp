@@ -6,8 +6,8 @@ namespace su {
 
 HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::path dataDir,
                                  std::uint64_t seed, StorageMaker makeStorage)
-    : audio(scheduler), random(seed), keys(app), content_(content), dataDir_(std::move(dataDir)),
-      makeStorage_(std::move(makeStorage)),
+    : audio(scheduler), random(seed), keys(app), calendar(scheduler, localToday()),
+      content_(content), dataDir_(std::move(dataDir)), makeStorage_(std::move(makeStorage)),
       ownedFiles_(dataDir_, ProgressFiles::ownedFileNames(content.catalogue.lessonCount()))
 {
     if (!makeStorage_) {
@@ -33,8 +33,8 @@ void HeadlessSession::build()
     auto made = makeStorage_(dataDir_, scheduler);
     storage_ = std::move(made.files);
     store_ = std::move(made.store);
-    platform_ = std::make_unique<Platform>(
-        Platform{scheduler, audio, random, keys, gestures, app, links, text, *storage_, *store_});
+    platform_ = std::make_unique<Platform>(Platform{scheduler, audio, random, keys, gestures, app,
+                                                    links, text, *storage_, *store_, calendar});
     course_ = std::make_unique<CourseTimeline>(*platform_, content_);
 }
 

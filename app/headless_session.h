@@ -10,6 +10,7 @@
 
 #include "backends/headless/headless_platform.h"
 #include "content/course_content.h"
+#include "platform/calendar.h"
 #include "runtime/scheduler.h"
 #include "shell/course_timeline.h"
 #include "storage/directory_storage.h"
@@ -61,6 +62,9 @@ public:
     Gestures gestures;
     RecordingLinks links;
     HeadlessText text;
+    // The date moves with the virtual clock, from the local date unless a test or the
+    // command line sets the first day before launch.
+    ClockCalendar calendar;
 
 private:
     void build();

@@ -17,6 +17,7 @@
 #include "data_location.h"
 #include "drive.h"
 #include "headless_session.h"
+#include "platform/calendar.h"
 #include "runtime/log.h"
 #include "shell/screen_table.h"
 #include "storage/instance_lock.h"
@@ -108,6 +109,7 @@ int run(int argc, char** argv)
     bool exitAfterFirstFrame = false;
     std::string dataDir;
     std::string seedText;
+    std::string todayText;
     std::string checkDir;
     cli.add_flag("--drive", drive,
                  "Run headless on a virtual clock, reading\n"
@@ -121,6 +123,10 @@ int run(int argc, char** argv)
                                       "Seed the random source with N\n"
                                       "(0 to 18446744073709551615), to replay a run")
                            ->type_name("N");
+    auto* todayOption = cli.add_option("--today", todayText,
+                                       "Take DATE (YYYY-MM-DD) as today's date for\n"
+                                       "the review schedule (default: the local date)")
+                            ->type_name("DATE");
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
     cli.add_flag("--verbose", verbose,
                  "Write the debug trace on standard error:\n"
@@ -163,6 +169,15 @@ int run(int argc, char** argv)
         std::random_device device;
         seed = (static_cast<std::uint64_t>(device()) << 32) | device();
     }
+    std::optional<su::Day> today;
+    if (todayOption->count() != 0) {
+        today = su::parseDate(todayText);
+        if (!today) {
+            su::errorLog("--today: \"" + todayText +
+                         "\" is not a date written YYYY-MM-DD, from 1970-01-01 on");
+            return kBadCommandLineExitCode;
+        }
+    }
     su::setVerboseLog(verbose);
 
     std::vector<std::filesystem::path> tried;
@@ -178,6 +193,7 @@ int run(int argc, char** argv)
     }
 
     std::filesystem::path data;
+    std::string startNotice;
     if (dataDirOption->count() != 0) {
         data = dataDir;
         if (su::sameFolder(data, *contentDir)) {
@@ -189,6 +205,8 @@ int run(int argc, char** argv)
         data = su::defaultDataDir();
         if (const auto moved = su::migrateProgress(su::oldDefaultDataDir(), data)) {
             su::errorLog(*moved);
+            // A learner who starts from the launcher sees no terminal: the window says it too.
+            startNotice = su::progressMoveNotice(*moved, su::oldDefaultDataDir(), data);
         }
     }
 
@@ -231,14 +249,23 @@ int run(int argc, char** argv)
         // not by a signal that ends the process without a word.
         std::signal(SIGPIPE, SIG_IGN);
         su::HeadlessSession session(*content, data, seed);
+        if (today) {
+            session.calendar.setFirstDay(*today);
+        }
         session.launch();
         // The answers go out through the streams' own buffers rather than C's: a state
         // answer, tens of kilobytes, then leaves in one write instead of three.
         std::ios::sync_with_stdio(false);
         return su::runDrive(session, std::cin, std::cout);
     }
-    su::WindowOptions options{data, su::pictureCacheDir(data, dataDirOption->count() != 0), seed,
-                              fullscreen, exitAfterFirstFrame};
+    su::WindowOptions options;
+    options.dataDir = data;
+    options.pictureCacheDir = su::pictureCacheDir(data, dataDirOption->count() != 0);
+    options.seed = seed;
+    options.fullscreen = fullscreen;
+    options.exitAfterFirstFrame = exitAfterFirstFrame;
+    options.startNotice = startNotice;
+    options.today = today;
     return su::runWindowSession(*content, options);
 }
 

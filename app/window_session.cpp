@@ -65,7 +65,11 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     // not save before, of either kind, is saved now.
     storage.setOnSaved([&store] { store.retryFailed(); });
     store.setOnSaved([&storage] { storage.retryUnsaved(); });
-    Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
+    LocalCalendar localCalendar;
+    ClockCalendar fixedCalendar(scheduler, options.today.value_or(0));
+    Calendar& calendar = options.today ? static_cast<Calendar&>(fixedCalendar) : localCalendar;
+    Platform platform{scheduler, audio, random,  keys,  gestures, app,
+                      links,     text,  storage, store, calendar};
     CourseTimeline course(platform, content);
     course.start();
     // The first display frame plays frame 1 on into the main menu before the window opens,
@@ -109,10 +113,20 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     // shows the scores kept in memory, and the learner must not think them kept.
     std::string saveNotice;
     int saveFailuresShown = 0;
+    bool reviewNoticeShown = false;
     if (script) {
         hooks.takeScreenshotRequest = [&script] { return script->takeWindowShot(); };
     }
+    bool startNoticePending = !options.startNotice.empty();
     hooks.updateNotices = [&](WindowNotices& notices) {
+        if (startNoticePending) {
+            startNoticePending = false;
+            notices.show(options.startNotice);
+            return;
+        }
+        if (!options.startNotice.empty() && notices.text() == options.startNotice) {
+            return; // read first: the other notices follow once it is closed
+        }
         if (audio.silent() && !soundNoticeShown) {
             soundNoticeShown = true;
             notices.show(kNoSoundNotice);
@@ -132,6 +146,12 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
         } else if (!problem && !saveNotice.empty()) {
             notices.hide(saveNotice);
             saveNotice.clear();
+        }
+        // A review schedule that was damaged and set aside at start is said once.
+        if (const auto& notice = course.context().review().notice();
+            !notice.empty() && !reviewNoticeShown && notices.text().empty()) {
+            reviewNoticeShown = true;
+            notices.show(notice, kReviewNoticeMs);
         }
         if (const int failures = links.failures(); failures > linkFailuresShown) {
             linkFailuresShown = failures;

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "content/course_content.h"
+#include "platform/calendar.h"
 
 namespace su {
 
@@ -12,6 +15,7 @@ inline constexpr const char* kNoSoundNotice = "No sound device: the listening ex
 inline constexpr const char* kLinkFailedNotice = "The link could not be opened on this desktop";
 // Begins the notice of a save that failed; the folder and the reason follow.
 inline constexpr const char* kSaveFailedNotice = "Progress is not being saved: ";
+inline constexpr int kReviewNoticeMs = 10000;
 
 struct WindowOptions {
     std::filesystem::path dataDir;
@@ -20,6 +24,12 @@ struct WindowOptions {
     std::uint64_t seed = 0;
     bool fullscreen = false;
     bool exitAfterFirstFrame = false;
+    // The date of the run (from --today), which then moves on with the window's clock;
+    // the local date when not given.
+    std::optional<Day> today;
+    // A notice the window shows first, until tapped (the one-time move of progress); the
+    // window's other notices wait until it is gone.
+    std::string startNotice;
 };
 
 // Where the window keeps rasterised pictures: the user's cache folder, or, for a run

@@ -6,7 +6,9 @@
 #include <set>
 
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
+#include "lesson/picture_quiz.h"
 
 namespace su::test {
 namespace {
@@ -23,6 +25,8 @@ std::set<int> expectedScriptedFrames()
     for (int f = kResetFrame; f <= kOnePageGlossaryFrame; ++f) {
         frames.insert(f);
     }
+    // The day's review follows the specified frames, which stay as they are.
+    frames.insert(kReviewFrame);
     return frames;
 }
 
@@ -80,6 +84,23 @@ std::vector<Controls> controlTable()
     const auto photos = numbered("creditPhoto", 1, 14);
     credits.insert(credits.end(), photos.begin(), photos.end());
 
+    std::vector<std::string> review = {"homeButton",
+                                       "reviewProgressText",
+                                       "reviewPromptText",
+                                       "reviewTick",
+                                       "reviewRightTint",
+                                       "reviewSpeakerButton",
+                                       "reviewSlowButton",
+                                       "reviewMeaningText",
+                                       "reviewSummary",
+                                       "reviewSummary.reviewSummaryText",
+                                       "reviewSummary.reviewStreakText",
+                                       "reviewSummary.reviewDoneButton"};
+    for (const char* family : {"reviewChoice", "reviewCross", "reviewWrongTint"}) {
+        const auto names = numbered(family, 1, 4);
+        review.insert(review.end(), names.begin(), names.end());
+    }
+
     return {
         {"main menu", false, {kMainMenuFrame}, menu},
         {"listen screens",
@@ -107,6 +128,7 @@ std::vector<Controls> controlTable()
          {kGalleryFrame},
          {"homeButton", "gallery_items", "gallery_items.imageHolder_275"}},
         {"one-page glossary", false, {kOnePageGlossaryFrame}, {"homeButton", "hintButton"}},
+        {"review", false, {kReviewFrame}, review},
     };
 }
 
@@ -120,20 +142,21 @@ class CourseContentWalk : public CourseTest {};
 TEST_F(CourseContentWalk, TheScriptedFramesAreExactlyTheScreens)
 {
     const auto expected = expectedScriptedFrames();
-    ASSERT_EQ(expected.size(), 72U);
+    ASSERT_EQ(expected.size(), 73U);
     const auto& timeline = course().timeline();
-    EXPECT_EQ(timeline.totalFrames(), 405);
+    EXPECT_EQ(kReviewFrame, 406);
+    EXPECT_EQ(timeline.totalFrames(), 406);
     for (int f = 1; f <= timeline.totalFrames(); ++f) {
         EXPECT_EQ(timeline.hasScript(f), expected.count(f) == 1) << "frame " << f;
     }
-    EXPECT_FALSE(timeline.hasScript(406));
+    EXPECT_FALSE(timeline.hasScript(407));
 }
 
 TEST_F(CourseContentWalk, EveryLabelNamesItsFrame)
 {
     const std::map<std::string, int> labels = {
-        {"L1", 5},      {"L2", 85},        {"L3", 165},    {"L4", 245},      {"L5", 325},
-        {"about", 402}, {"glossary", 404}, {"reset", 401}, {"promoMsg", 403}};
+        {"L1", 5},      {"L2", 85},        {"L3", 165},    {"L4", 245},       {"L5", 325},
+        {"about", 402}, {"glossary", 404}, {"reset", 401}, {"promoMsg", 403}, {"review", 406}};
     EXPECT_EQ(course().timeline().labels(), labels);
     for (const auto& [label, target] : labels) {
         SCOPED_TRACE(label);
@@ -336,7 +359,7 @@ TEST_F(LessonWalk, ListenScreenAndQuestionShowTheSameTextAndPlayTheSameSound)
         for (int k = 1; k <= 4; ++k) {
             const auto& phrase = catalogue.phrase(n, k);
             ASSERT_EQ(frame(), listenFrame(n, k));
-            wait(800);
+            wait(kPhraseDelayMs);
             EXPECT_EQ(sounds(), std::vector<std::string>{phrase.sound}) << "listen " << k;
             EXPECT_TRUE(visibleTexts(session().root()).count(phrase.text)) << phrase.text;
             tap(k < 4 ? "nextButton" : "nextToButton");
@@ -349,10 +372,10 @@ TEST_F(LessonWalk, ListenScreenAndQuestionShowTheSameTextAndPlayTheSameSound)
                 ASSERT_NE(at("lessonLabel"), nullptr);
                 EXPECT_EQ(at("lessonLabel")->text, phrase.text);
                 EXPECT_EQ(at("lessonLabel")->visibleOnStage(), pass == 1);
-                wait(800);
+                wait(kPhraseDelayMs);
                 EXPECT_EQ(sounds(), std::vector<std::string>{phrase.sound});
                 tap("answer1Button");
-                wait(1000);
+                wait(kAnswerWaitMs);
                 sounds();
             }
         }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,16 @@ protected:
         expectNoWiringMiss();
         session_.reset();
         session_ = std::make_unique<HeadlessSession>(courseContent(), dir_.path(), seed);
+        if (firstDay_) {
+            session_->calendar.setFirstDay(*firstDay_);
+        }
         session_->launch();
+    }
+    // A new launch whose calendar begins on `day`, as --today gives it.
+    void relaunchOn(Day day, std::uint64_t seed = 7)
+    {
+        firstDay_ = day;
+        relaunch(seed);
     }
 
     void expectNoWiringMiss();
@@ -72,6 +82,7 @@ protected:
     void tapWrongStatement();
 
     TempDir dir_;
+    std::optional<Day> firstDay_; // the local date when not set
     std::unique_ptr<HeadlessSession> session_;
 };
 

@@ -15,7 +15,18 @@
 
 namespace su::test {
 
-enum class Screen { start, menu, listen, question, reading, results, reset, secondary, other };
+enum class Screen {
+    start,
+    menu,
+    listen,
+    question,
+    reading,
+    results,
+    reset,
+    secondary,
+    review,
+    other
+};
 
 inline Screen screenOf(int frame)
 {
@@ -30,6 +41,9 @@ inline Screen screenOf(int frame)
     }
     if (frame > kResetFrame && frame <= kOnePageGlossaryFrame) {
         return Screen::secondary;
+    }
+    if (frame == kReviewFrame) {
+        return Screen::review;
     }
     const int lesson = lessonOfFrame(frame);
     if (lesson < 1) {
@@ -64,13 +78,59 @@ inline std::string rightStatementButton(const CourseTimeline& course)
 // runs, so that a stream still answers right after steps before it were cut away.
 inline constexpr const char* kRightStatement = "@rightStatement";
 
-// The command with the right statement button filled in for the screen showing.
+// Stands for a statement button that is wrong when the command runs.
+inline constexpr const char* kWrongStatement = "@wrongStatement";
+
+// The command with the right or a wrong statement button filled in for the screen showing.
 inline std::string resolved(std::string command, const CourseTimeline& course)
 {
     if (const auto at = command.find(kRightStatement); at != std::string::npos) {
         command.replace(at, std::string(kRightStatement).size(), rightStatementButton(course));
     }
+    if (const auto at = command.find(kWrongStatement); at != std::string::npos) {
+        const auto right = rightStatementButton(course);
+        command.replace(at, std::string(kWrongStatement).size(),
+                        right == "readButton1" ? "readButton2" : "readButton1");
+    }
     return command;
+}
+
+// The drive commands of lesson 1 from the menu to its results. The script has one letter
+// per question, eight picture questions then four reading screens: R right at once, W a
+// wrong tap and then the right one, S a skip.
+inline std::vector<std::string> lessonOne(const std::string& script)
+{
+    std::vector<std::string> out = {"wait 3000",
+                                    "tap startButton",
+                                    "tap infoMessage1.msgBackLayer",
+                                    "tap nextButton",
+                                    "tap nextButton",
+                                    "tap nextButton",
+                                    "tap nextToButton",
+                                    "tap infoMessage2.msgBackLayer"};
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const bool reading = i >= 8;
+        if (i == 4) {
+            out.emplace_back("tap infoMessage3.msgBackLayer");
+        }
+        if (i == 8) {
+            out.emplace_back("tap infoMessage4.msgBackLayer");
+        }
+        const std::string right =
+            reading ? std::string("tap ") + kRightStatement : std::string("tap answer1Button");
+        switch (script[i]) {
+        case 'W':
+            out.emplace_back(reading ? std::string("tap ") + kWrongStatement : "tap answer2Button");
+            [[fallthrough]];
+        case 'R':
+            out.push_back(right);
+            out.emplace_back("wait 1000");
+            break;
+        default:
+            out.emplace_back("tap skipButton");
+        }
+    }
+    return out;
 }
 
 class CourseWalker {
@@ -120,6 +180,13 @@ public:
             }
             if (chance(0.04)) {
                 return {"tap resetButton"};
+            }
+            if (shown("reviewCard.reviewCardButton") && chance(0.4)) {
+                return {"tap reviewCard.reviewCardButton"};
+            }
+            if (chance(0.04)) {
+                // A day passes, and the menu is shown anew: phrases fall due.
+                return {"wait 86400000", "tap glossaryButton", "key back"};
             }
             return {"tap startButton"};
         case Screen::reset:
@@ -173,6 +240,17 @@ public:
                 return {"tap nextLessonButton"};
             }
             return {"tap homeButton"};
+        case Screen::review:
+            if (shown("reviewSummary")) {
+                return {"tap reviewSummary.reviewDoneButton"};
+            }
+            if (chance(0.03)) {
+                return {chance(0.5) ? "tap homeButton" : "key back"};
+            }
+            if (chance(0.05)) {
+                return {"tap reviewSpeakerButton"};
+            }
+            return {"tap reviewChoice" + std::to_string(pick(1, 4)), "wait 1000"};
         case Screen::other:
             break;
         }

@@ -45,6 +45,7 @@
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
 #include "storage/instance_lock.h"
+#include "storage/review_file.h"
 
 namespace su::test {
 namespace {
@@ -67,6 +68,9 @@ constexpr double kLeastDuringLife = 0.8;
 constexpr double kLeastInsideACommand = 0.25;
 constexpr double kLeastInsideAWrite = 0.15;
 const std::string kStoreFile = std::string(kStoreName) + ".store.json";
+// Every life of the app begins on this date, so that the model and the killed program
+// plan the same review dates.
+constexpr const char* kToday = "2027-01-04";
 
 // The files the app keeps, name to content; an absent file has no entry.
 using DiskState = std::map<std::string, std::string>;
@@ -75,6 +79,7 @@ std::vector<std::string> keptFileNames()
 {
     auto names = ownedFileNames();
     names.push_back(kStoreFile);
+    names.push_back(kReviewFileName);
     return names;
 }
 
@@ -162,6 +167,10 @@ public:
         }
         return removed;
     }
+    std::optional<std::string> setAside(const std::string& name, std::string& error) override
+    {
+        return inner_.setAside(name, error);
+    }
     void writeAsync(const std::string& name, std::string content,
                     std::function<void(bool ok)> onClosed) override
     {
@@ -243,6 +252,7 @@ public:
                                     std::make_unique<RecordingStore>(d, log)};
           })
     {
+        session.calendar.setFirstDay(*parseDate(kToday));
         session.launch();
     }
 
@@ -267,14 +277,34 @@ struct Plan {
     std::vector<Write> writes;
 };
 
+bool isReviewAnswer(const std::string& command)
+{
+    return command.rfind("tap reviewChoice", 0) == 0;
+}
+
+// A life that begins with `reviewFirst` lets a day pass on the menu and opens the review
+// card when phrases are then due, so that kills find review answers to land on.
 Plan planLife(const DiskState& start, std::uint64_t appSeed, std::mt19937_64& rng,
-              std::size_t length)
+              std::size_t length, bool reviewFirst)
 {
     TempDir modelDir(ramBackedRoot());
     writeDisk(modelDir.path(), start);
     ModelApp model(modelDir.path(), appSeed);
     CourseWalker walker(rng);
     Plan plan;
+    auto run = [&plan, &model](const std::string& command) {
+        plan.commandUs.push_back(model.run(command));
+        plan.commands.push_back(command);
+    };
+    if (reviewFirst) {
+        for (const char* command : {"wait 86400000", "tap glossaryButton", "key back"}) {
+            run(command);
+        }
+        if (const auto* card = model.session.root().find("reviewCard.reviewCardButton");
+            card != nullptr && card->visibleOnStage()) {
+            run("tap reviewCard.reviewCardButton");
+        }
+    }
     while (plan.commands.size() < length) {
         for (const auto& command : walker.next(model.session.course(), model.session.exited())) {
             plan.commandUs.push_back(model.run(command));
@@ -305,7 +335,7 @@ void expectStartShows(const json& state, const DiskState& disk)
 {
     json files = json::object();
     for (const auto& [name, bytes] : disk) {
-        if (name != kStoreFile) {
+        if (name != kStoreFile && name != kReviewFileName) {
             files[name] = bytes;
         }
     }
@@ -317,6 +347,23 @@ void expectStartShows(const json& state, const DiskState& disk)
         stored = *decoded;
     }
     EXPECT_EQ(state["storeFlushed"], json::parse(storeValuesJson(stored).dump()));
+    // The review schedule the start reports is the one on disk, phrase for phrase.
+    ReviewRecord review;
+    if (auto it = disk.find(kReviewFileName); it != disk.end()) {
+        std::string why;
+        auto decoded = decodeReviewRecord(it->second, why);
+        ASSERT_TRUE(decoded) << "the review file does not read back: " << why;
+        review = *decoded;
+    }
+    std::map<std::string, std::pair<int, std::string>> scheduled;
+    for (const auto& p : review.phrases) {
+        scheduled[p.sound] = {p.box, formatDate(p.due)};
+    }
+    std::map<std::string, std::pair<int, std::string>> reported;
+    for (const auto& p : state["review"]["phrases"]) {
+        reported[p["sound"]] = {p["box"].get<int>(), p["due"].get<std::string>()};
+    }
+    EXPECT_EQ(reported, scheduled);
     for (int n = 1; n <= kLessonCount; ++n) {
         const std::string tile = "part" + std::to_string(n);
         const auto it = disk.find(ProgressFiles::scoreFileName(lessonId(n)));
@@ -383,16 +430,19 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
     std::size_t insideACommand = 0;
     std::size_t insideAWrite = 0;
     std::size_t unanswered = 0;
+    std::size_t inReviewAnswers = 0;
 
     for (std::size_t kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const std::uint64_t appSeed = rng();
-        const Plan plan = planLife(disk, appSeed, rng, 20 + rng() % 60);
+        const bool reviewFirst = disk.count(kReviewFileName) != 0 && rng() % 2 == 0;
+        const Plan plan = planLife(disk, appSeed, rng, 20 + rng() % 60, reviewFirst);
         const bool duringStart = rng() % 10 == 0;
 
         ProcessOptions options;
-        options.args = {"--drive", "--data-dir", dataDir.path().string(), "--seed",
-                        std::to_string(appSeed)};
+        options.args = {
+            "--drive", "--data-dir", dataDir.path().string(), "--seed", std::to_string(appSeed),
+            "--today", kToday};
         AppProcess child(options);
         const auto started = AppProcess::Clock::now();
         std::size_t stateLines = 0;
@@ -416,8 +466,16 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
         std::size_t target =
             std::uniform_int_distribution<std::size_t>(0, plan.commands.size() - 1)(rng);
         double fromUs = 0;
+        std::vector<std::size_t> reviewAnswers; // the writes of review answers
+        for (std::size_t w = 0; w < plan.writes.size(); ++w) {
+            if (isReviewAnswer(plan.commands[plan.writes[w].command])) {
+                reviewAnswers.push_back(w);
+            }
+        }
         if (!plan.writes.empty() && rng() % 2 == 0) {
-            const Write& aim = plan.writes[rng() % plan.writes.size()];
+            const Write& aim = !reviewAnswers.empty() && rng() % 2 == 0
+                                   ? plan.writes[reviewAnswers[rng() % reviewAnswers.size()]]
+                                   : plan.writes[rng() % plan.writes.size()];
             target = aim.command;
             fromUs = aim.atUs;
         }
@@ -483,13 +541,23 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
                 ? 1
                 : 0;
         unanswered += *match > promised ? 1 : 0;
+        // Kills that land on a review answer that moves a phrase in the schedule.
+        inReviewAnswers +=
+            !duringStart && isReviewAnswer(plan.commands[target]) &&
+                    std::any_of(plan.writes.begin(), plan.writes.end(),
+                                [target](const Write& w) {
+                                    return w.command == target && w.file == kReviewFileName;
+                                })
+                ? 1
+                : 0;
         disk = found;
         ++survived;
     }
     std::cout << "[ crash ] shard " << GetParam() << ": " << survived << " kills survived, "
               << duringLife << " of them before the last answer, " << insideACommand
               << " inside a command, " << insideAWrite << " inside one that writes, " << unanswered
-              << " after a write that was not yet answered\n";
+              << " after a write that was not yet answered, " << inReviewAnswers
+              << " on a review answer that moves a phrase\n";
     EXPECT_GE(static_cast<double>(duringLife), kLeastDuringLife * static_cast<double>(kills))
         << "too few kills landed before the last answer";
     EXPECT_GE(static_cast<double>(insideACommand),
@@ -497,6 +565,9 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
         << "too few kills landed inside a command";
     EXPECT_GE(static_cast<double>(insideAWrite), kLeastInsideAWrite * static_cast<double>(kills))
         << "too few kills landed inside a command that writes";
+    if (kills >= 50) {
+        EXPECT_GT(inReviewAnswers, 0U) << "no kill landed on a review answer";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrashTest, ::testing::Range(0, kShards));

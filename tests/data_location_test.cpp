@@ -192,7 +192,7 @@ TEST(ProgressLocationTest, TheContentFolderIsNoDataFolder)
     EXPECT_NE(run.err.find("content folder"), std::string::npos) << run.err;
 }
 
-TEST(CommandLineTest, BadSeedsAndAnEmptyDataFolderAreRefusedNamingWhatIsAllowed)
+TEST(CommandLineTest, BadSeedsDatesAndAnEmptyDataFolderAreRefusedNamingWhatIsAllowed)
 {
     struct Case {
         std::vector<std::string> args;
@@ -205,6 +205,10 @@ TEST(CommandLineTest, BadSeedsAndAnEmptyDataFolderAreRefusedNamingWhatIsAllowed)
         {{"--seed", "1.5"}, "0 to 18446744073709551615"},
         {{"--seed", "1e3"}, "0 to 18446744073709551615"},
         {{"--seed", " 7"}, "0 to 18446744073709551615"},
+        {{"--today", "2027-02-30"}, "YYYY-MM-DD"},
+        {{"--today", "2027-1-4"}, "YYYY-MM-DD"},
+        {{"--today", "1969-12-31"}, "YYYY-MM-DD"},
+        {{"--today", "tomorrow"}, "YYYY-MM-DD"},
         {{"--data-dir", ""}, "--data-dir"},
         {{"--no-such-option"}, "--no-such-option"},
     };
@@ -212,7 +216,7 @@ TEST(CommandLineTest, BadSeedsAndAnEmptyDataFolderAreRefusedNamingWhatIsAllowed)
     for (const auto& c : cases) {
         test::ProcessOptions options;
         options.args = {"--drive"};
-        if (c.args[0] == "--seed") {
+        if (c.args[0] == "--seed" || c.args[0] == "--today") {
             options.args.insert(options.args.end(), {"--data-dir", data.path().string()});
         }
         options.args.insert(options.args.end(), c.args.begin(), c.args.end());

@@ -15,6 +15,7 @@
 
 #include "app_process.h"
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
 #include "drive.h"
 #include "drive_command.h"
@@ -27,9 +28,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 const std::vector<std::string> kStateMembers = {
-    "ok",     "time",   "fps",         "frame",        "label", "exited",
-    "stage",  "fields", "store",       "storeFlushed", "files", "unsaved",
-    "sounds", "links",  "keyHandlers", "stageHandlers"};
+    "ok",     "time",   "fps",         "frame",         "label", "exited",
+    "stage",  "fields", "store",       "storeFlushed",  "files", "unsaved",
+    "sounds", "links",  "keyHandlers", "stageHandlers", "review"};
 
 const std::vector<std::string> kFieldNames = {
     "splashFlag",         "partSelected",      "l1StatStr",    "l2StatStr",    "l3StatStr",
@@ -226,6 +227,7 @@ TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
         EXPECT_TRUE(s["links"].is_array());
         EXPECT_EQ(keysOf(s["keyHandlers"]), (std::vector<std::string>{"keyDown", "keyUp"}));
         EXPECT_EQ(keysOf(s["stageHandlers"]), std::vector<std::string>{"swipe"});
+        EXPECT_EQ(keysOf(s["review"]), (std::vector<std::string>{"due", "streak", "phrases"}));
         for (const auto& n : s["stage"]) {
             expectNodeShape(n, n["name"].is_string() ? n["name"].get<std::string>() : "?");
         }
@@ -458,14 +460,15 @@ TEST_F(DriveProtocol, BackOnTheMenuAfterStartExitsAndLeavesFourCommands)
 TEST_F(DriveProtocol, SoundsAndLinksAreReportedOnceSinceThePreviousState)
 {
     send("tap startButton");
-    send("wait 800");
+    send("wait " + std::to_string(kPhraseDelayMs));
     json s = state();
-    EXPECT_EQ(s["sounds"], json::parse(R"([{"sound":"hola","time":800}])"));
+    EXPECT_EQ(s["sounds"], (json::array({{{"sound", "hola"}, {"time", kPhraseDelayMs}}})));
     EXPECT_EQ(state()["sounds"], json::array());
     send("wait 100");
     send("tap repeatButton");
-    send("tap repeatButton"); // locked for 1600 ms: no second play
-    EXPECT_EQ(state()["sounds"], json::parse(R"([{"sound":"hola","time":900}])"));
+    send("tap repeatButton"); // locked for kRepeatLockMs: no second play
+    EXPECT_EQ(state()["sounds"],
+              (json::array({{{"sound", "hola"}, {"time", kPhraseDelayMs + 100}}})));
 
     send("tap homeButton");
     send("tap moreLessonsButton");

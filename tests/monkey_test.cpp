@@ -49,7 +49,7 @@ bool isNavigationStep(int from, int to)
     }
     if (from == kMainMenuFrame) {
         return to == kResetFrame || to == kCreditsFrame || to == kGalleryFrame ||
-               (lessonOfFrame(to) >= 1 && to == baseFrame(lessonOfFrame(to)));
+               to == kReviewFrame || (lessonOfFrame(to) >= 1 && to == baseFrame(lessonOfFrame(to)));
     }
     const int lesson = lessonOfFrame(from);
     if (lesson < 1) {

@@ -92,7 +92,9 @@ TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawThe
     SdlText text;
     DirectoryStorage storage(data.path(), scheduler);
     FileSharedObjectStore store(data.path());
-    Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
+    LocalCalendar calendar;
+    Platform platform{scheduler, audio, random,  keys,  gestures, app,
+                      links,     text,  storage, store, calendar};
     CourseTimeline course(platform, courseContent());
     course.start();
     scheduler.runUntil(scheduler.now());

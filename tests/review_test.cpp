@@ -17,46 +17,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr const char* kWrongStatement = "@wrongStatement";
-
-// The drive commands of lesson 1 from the menu to its results. The script has one letter
-// per question, eight picture questions then four reading screens: R right at once, W a
-// wrong tap and then the right one, S a skip.
-std::vector<std::string> lessonOne(const std::string& script)
-{
-    std::vector<std::string> out = {"wait 3000",
-                                    "tap startButton",
-                                    "tap infoMessage1.msgBackLayer",
-                                    "tap nextButton",
-                                    "tap nextButton",
-                                    "tap nextButton",
-                                    "tap nextToButton",
-                                    "tap infoMessage2.msgBackLayer"};
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        const bool reading = i >= 8;
-        if (i == 4) {
-            out.emplace_back("tap infoMessage3.msgBackLayer");
-        }
-        if (i == 8) {
-            out.emplace_back("tap infoMessage4.msgBackLayer");
-        }
-        const std::string right =
-            reading ? std::string("tap ") + kRightStatement : std::string("tap answer1Button");
-        switch (script[i]) {
-        case 'W':
-            out.emplace_back(reading ? std::string("tap ") + kWrongStatement : "tap answer2Button");
-            [[fallthrough]];
-        case 'R':
-            out.push_back(right);
-            out.emplace_back("wait 1000");
-            break;
-        default:
-            out.emplace_back("tap skipButton");
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -96,11 +56,6 @@ protected:
         std::vector<json> states;
         for (auto command : commands) {
             command = resolved(command, course());
-            if (const auto at = command.find(kWrongStatement); at != std::string::npos) {
-                const auto right = rightStatementButton(course());
-                command.replace(at, std::string(kWrongStatement).size(),
-                                right == "readButton1" ? "readButton2" : "readButton1");
-            }
             const json answer = json::parse(driver.handle(command));
             EXPECT_TRUE(answer.value("ok", false)) << command << ": " << answer.dump();
             if (command == "state") {

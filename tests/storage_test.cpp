@@ -308,6 +308,11 @@ public:
         removed.push_back(name);
         return present.erase(name) > 0;
     }
+    std::optional<std::string> setAside(const std::string&, std::string& error) override
+    {
+        error = "not here";
+        return std::nullopt;
+    }
     void writeAsync(const std::string&, std::string, std::function<void(bool)>) override {}
     std::string pathOf(const std::string& name) const override { return name; }
 };

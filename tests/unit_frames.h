@@ -13,12 +13,14 @@
 namespace su::test {
 
 inline constexpr int kLessonCount = 5;
-inline constexpr int kTotalFrames = 405;
+inline constexpr int kTotalFrames = 406;
 inline constexpr int kResetFrame = 401;
 inline constexpr int kCreditsFrame = 402;
 inline constexpr int kPromoFrame = 403;
 inline constexpr int kGalleryFrame = 404;
 inline constexpr int kOnePageGlossaryFrame = 405;
+// The day's review, after the unit's own screens.
+inline constexpr int kReviewFrame = 406;
 
 inline int lessonOfFrame(int frame)
 {

@@ -262,7 +262,13 @@ TEST(UnitShape, AUnitThatDoesNotFitIsRefusedNamingEveryFault)
         {"a screen the app shows is not listed",
          [](const UnitFolder& u) {
              u.edit("layout/screens.json", [](json& s) {
-                 s["screens"].erase(s["screens"].size() - 1);
+                 auto& listed = s["screens"];
+                 for (std::size_t n = 0; n < listed.size(); ++n) {
+                     if (listed[n] == "onePageGlossary") {
+                         listed.erase(n);
+                         break;
+                     }
+                 }
                  for (auto& i : s["instances"]) {
                      if (i["screen"] == "onePageGlossary") {
                          i["screen"] = "glossary";

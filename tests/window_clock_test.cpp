@@ -215,7 +215,9 @@ void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
     SdlText text;
     DirectoryStorage storage(data.path(), scheduler);
     FileSharedObjectStore store(data.path());
-    Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
+    LocalCalendar calendar;
+    Platform platform{scheduler, audio, random,  keys,  gestures, app,
+                      links,     text,  storage, store, calendar};
     CourseTimeline course(platform, courseContent());
     course.start();
     // The splash stands and fades on the virtual clock before the window opens: what is

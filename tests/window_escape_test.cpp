@@ -79,7 +79,9 @@ struct WindowCourse {
     SdlText text;
     DirectoryStorage storage{data.path(), scheduler};
     FileSharedObjectStore store{data.path()};
-    Platform platform{scheduler, audio, random, keys, gestures, app, links, text, storage, store};
+    LocalCalendar calendar;
+    Platform platform{scheduler, audio, random,  keys,  gestures, app,
+                      links,     text,  storage, store, calendar};
     CourseTimeline course{platform, courseContent()};
 };
 

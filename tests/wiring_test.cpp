@@ -59,6 +59,7 @@ TEST_F(Wiring, TheScreenTableKeepsTheUnitsFrameMap)
         {kPromoFrame, "promoMsg"},
         {kGalleryFrame, "glossary"},
         {kOnePageGlossaryFrame, "onePageGlossary"},
+        {kReviewFrame, "review"},
     };
     for (int n = 1; n <= kLessonCount; ++n) {
         for (int k = 1; k <= kPhrasesPerLesson; ++k) {
@@ -69,13 +70,14 @@ TEST_F(Wiring, TheScreenTableKeepsTheUnitsFrameMap)
         expected[resultsFrame(n)] = "results";
     }
     EXPECT_EQ(placed, expected);
-    EXPECT_EQ(course().placedScreens().size(), 72u);
-    EXPECT_EQ(course().timeline().totalFrames(), 405);
+    // The unit's 72 screens on frames 1 to 405, and the day's review after them.
+    EXPECT_EQ(course().placedScreens().size(), 73u);
+    EXPECT_EQ(course().timeline().totalFrames(), 406);
     EXPECT_EQ(listenFrame(5, 1), 325);
     EXPECT_EQ(resultsFrame(5), 395);
     const std::map<std::string, int> labels = {
         {"L1", 5},      {"L2", 85},     {"L3", 165},       {"L4", 245},       {"L5", 325},
-        {"reset", 401}, {"about", 402}, {"promoMsg", 403}, {"glossary", 404},
+        {"reset", 401}, {"about", 402}, {"promoMsg", 403}, {"glossary", 404}, {"review", 406},
     };
     EXPECT_EQ(course().timeline().labels(), labels);
 }

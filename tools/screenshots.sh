@@ -6,11 +6,12 @@ cd "$(dirname "$0")/.."
 app=${1:-build/spanish-unit1}
 out=docs/screenshots
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+review_data=$(mktemp -d)
+trap 'rm -rf "$data" "$review_data"' EXIT
 mkdir -p "$out"
 
-shoot() { # a drive script on stdin; every answer must be ok
-  "$app" --drive --seed 3 --data-dir "$data" | while read -r line; do
+shoot() { # a drive script on stdin; every answer must be ok; arguments go to the app
+  "$app" --drive --seed 3 --data-dir "$data" "$@" | while read -r line; do
     case "$line" in *'"ok":false'*) echo "screenshots: $line" >&2; exit 1 ;; esac
   done
 }
@@ -136,6 +137,74 @@ tap readButton3
 tap readButton4
 wait 300
 screenshot $out/reading-meaning.png
+quit
+CMDS
+# Review across days, on a data folder of its own and fixed dates: lesson 1 all skipped
+# on the first day, lesson 2 on the next, whose menu then shows lesson 1's phrases due and
+# a streak of two days; the review (a wrong picture, then the right one) and its summary.
+# The taps are the right pictures of this seed's layouts.
+data=$review_data shoot --today 2027-01-04 <<CMDS
+tap part1.part1Button
+tap startButton
+tap infoMessage1.msgBackLayer
+tap nextButton
+tap nextButton
+tap nextButton
+tap nextToButton
+tap infoMessage2.msgBackLayer
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap infoMessage3.msgBackLayer
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap infoMessage4.msgBackLayer
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap homeButton
+wait 86400000
+tap part2.part2Button
+tap startButton
+tap nextButton
+tap nextButton
+tap nextButton
+tap nextToButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap skipButton
+tap homeButton
+wait 3000
+screenshot $out/menu-review.png
+tap reviewCard.reviewCardButton
+wait 900
+tap reviewChoice1
+tap reviewChoice3
+wait 300
+screenshot $out/review-session-question.png
+wait 700
+tap reviewChoice4
+wait 1000
+tap reviewChoice1
+wait 1000
+tap reviewChoice3
+wait 1000
+tap reviewChoice3
+wait 1000
+screenshot $out/review-session-summary.png
 quit
 CMDS
 echo "screenshots: written to $out"

@@ -14,7 +14,8 @@ constexpr std::size_t kMaxRecordedMisses = 64;
 CourseContext::CourseContext(Platform& platform, const CourseContent& content,
                              DisplayTimeline& timeline)
     : platform_(platform), content_(content), timeline_(timeline),
-      progress_(platform.storage, content.catalogue.lessonCount())
+      progress_(platform.storage, content.catalogue.lessonCount()),
+      review_(progress_, platform.calendar, content.catalogue)
 {
 }
 
@@ -108,6 +109,7 @@ std::string CourseContext::readSetting(const std::string& settingName)
 void CourseContext::resetApp()
 {
     progress_.resetApp();
+    review_.forget();
 }
 
 } // namespace su

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/course_content.h"
+#include "course/review_progress.h"
 #include "course/run_state.h"
 #include "platform/platform.h"
 #include "runtime/timeline.h"
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] DisplayTimeline& timeline() { return timeline_; }
     [[nodiscard]] RunState& run() { return run_; }
     [[nodiscard]] const RunState& run() const { return run_; }
+    [[nodiscard]] ReviewProgress& review() { return review_; }
+    [[nodiscard]] const ReviewProgress& review() const { return review_; }
 
     // The instance at a path on stage, or null; never a miss.
     [[nodiscard]] DisplayObject* probe(std::string_view path) const;
@@ -68,6 +71,7 @@ private:
     const CourseContent& content_;
     DisplayTimeline& timeline_;
     ProgressFiles progress_;
+    ReviewProgress review_;
     RunState run_;
     std::vector<WiringMiss> misses_;
     std::uint64_t screenVisit_ = 0;

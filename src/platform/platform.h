@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/calendar.h"
 #include "runtime/handlers.h"
 
 namespace su {
@@ -123,6 +124,9 @@ public:
     // The whole file as bytes, or nothing when it is absent or cannot be read.
     [[nodiscard]] virtual std::optional<std::string> read(const std::string& name) const = 0;
     virtual bool remove(const std::string& name) = 0;
+    // Moves a damaged file out of the way under a name of its own, keeping what it holds;
+    // that name, or nothing (with `error` set) when the file could not be moved.
+    virtual std::optional<std::string> setAside(const std::string& name, std::string& error) = 0;
     // Create-or-replace; returns before the write has completed. The closed
     // notification arrives later on the event thread, with whether it succeeded.
     virtual void writeAsync(const std::string& name, std::string content,
@@ -171,6 +175,7 @@ struct Platform {
     TextRuntime& text;
     StorageDir& storage;
     SharedObjectStore& sharedObjects;
+    Calendar& calendar;
 };
 
 } // namespace su

@@ -174,6 +174,15 @@ bool DisplayTimeline::gotoAndStop(const std::string& label)
     return true;
 }
 
+void DisplayTimeline::makeOnlyWhen(const std::string& name, std::function<bool()> when)
+{
+    for (auto& placement : placements_) {
+        if (placement.name == name) {
+            placement.onlyWhen = when;
+        }
+    }
+}
+
 void DisplayTimeline::enter(int target)
 {
     if (target == current_) {
@@ -241,6 +250,9 @@ std::vector<std::shared_ptr<DisplayObject>> DisplayTimeline::addEntering(int tar
         }
         if (old < live_.size() && live_[old].first == i) {
             merged.push_back(std::move(live_[old++])); // stays on stage as it is
+            continue;
+        }
+        if (placements_[i].onlyWhen && !placements_[i].onlyWhen()) {
             continue;
         }
         auto obj = instantiate(placements_[i]);

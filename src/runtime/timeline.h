@@ -23,6 +23,9 @@ struct Placement : NodeState {
     int firstFrame = 1;
     int lastFrame = 1;
     std::vector<Placement> children;
+    // When set, the instance is made on entering its span only if this says so; otherwise
+    // it is not on stage at all for that visit.
+    std::function<bool()> onlyWhen;
 
     [[nodiscard]] bool holds(int frame) const { return frame >= firstFrame && frame <= lastFrame; }
 };
@@ -57,6 +60,10 @@ public:
         placements_.push_back(std::move(placement));
         holders_.clear();
     }
+    // The top-level instances named `name` are made only on the entries of their frames
+    // for which `when` says so, so that something shown only now and then (a card for
+    // work that is due) is not on stage, hidden, the rest of the time.
+    void makeOnlyWhen(const std::string& name, std::function<bool()> when);
     // Instances made only when the playhead first enters, or a preview first shows, a frame
     // from `first` to `last`: authoring that start-up need not pay for. They are placed
     // after every instance added before them.

@@ -47,6 +47,26 @@ void MainMenuScreen::enter(const ScreenPlace& /*at*/)
          "startButtonOutOver", "startButtonOut"},
     };
     wireControls(context_, *this, kStart);
+    showReview();
+}
+
+// The card and the streak are on stage only when there is something to show.
+void MainMenuScreen::showReview()
+{
+    const auto& review = context_.review();
+    if (context_.probe("reviewCard") != nullptr) {
+        context_.setText("reviewCard.reviewDueText", std::to_string(review.duePhrases().size()));
+        context_.onClick("reviewCard.reviewCardButton", "reviewCardButtonClick",
+                         [this] { reviewCardButtonClick(); });
+    }
+    if (context_.probe("streakText") != nullptr) {
+        context_.setText("streakText", std::to_string(review.streak()) + " days in a row");
+    }
+}
+
+void MainMenuScreen::reviewCardButtonClick()
+{
+    context_.timeline().gotoAndStop("review");
 }
 
 void MainMenuScreen::leave()

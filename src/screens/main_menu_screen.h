@@ -21,6 +21,8 @@ inline constexpr int kSplashMs = 2000;            // the splash stands this long
 inline constexpr double kSplashFadeSeconds = 1.0; // then fades out over this
 // Besides the Menu key's own code, the key with character code 95 toggles the sheet.
 inline constexpr int kOptionsKeyCode = 95;
+// A streak is shown on the menu from its second day: one day is no streak yet.
+inline constexpr int kShownStreak = 2;
 
 class MainMenuScreen : public Screen {
 public:
@@ -58,6 +60,8 @@ private:
     void openStore();
     void startNewRun();
     void showTileScores();
+    void showReview();
+    void reviewCardButtonClick();
     void wireTiles();
     void toggleOptionsSheet(KeyEvent& e);
     void fadeOutSplash(TimerEvent& e);

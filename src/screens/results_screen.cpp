@@ -44,6 +44,7 @@ void ResultsScreen::enter(const ScreenPlace& at)
     shown_.skipped = lesson_.storedInt("E1Skip");
     context_.saveScoreFile(lessonId(lesson), shown_.correct, shown_.wrong, shown_.skipped);
     debugLog("score saved for " + lessonId(lesson));
+    context_.review().lessonFinished(lesson, context_.run().missed.missed);
 
     static constexpr Control<ResultsScreen> kControls[] = {
         {"repeatLessonButton", "repeatLessonButtonOutClick", &ResultsScreen::repeatLesson,

@@ -30,6 +30,12 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
                                         [this, n] { return content_.lessonInstances(n); });
         }
     }
+    // The main menu shows the review card only while phrases are due, and the streak from
+    // its second day; the rest of the time they are not on stage at all.
+    timeline_.makeOnlyWhen("reviewCard",
+                           [this] { return !context_.review().duePhrases().empty(); });
+    timeline_.makeOnlyWhen("streakText",
+                           [this] { return context_.review().streak() >= kShownStreak; });
     timeline_.setInstanceCreatedHook([this](DisplayObject& o) { screens_.overlays.created(o); });
     timeline_.onFrameChanged = [this](int left, int) {
         context_.beginScreenVisit();

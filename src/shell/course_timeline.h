@@ -47,6 +47,7 @@ public:
     [[nodiscard]] const CourseContent& content() const { return content_; }
     [[nodiscard]] Platform& platform() { return platform_; }
     [[nodiscard]] CourseContext& context() { return context_; }
+    [[nodiscard]] const CourseContext& context() const { return context_; }
     [[nodiscard]] RunState& run() { return context_.run(); }
     [[nodiscard]] const RunState& run() const { return context_.run(); }
     [[nodiscard]] const Screens& screens() const { return screens_; }

@@ -13,7 +13,8 @@ CourseScreens::CourseScreens(CourseContext& context, LessonProgress& lesson, Phr
       listen(context, navigation, phrase, overlays), pictureQuiz(context, lesson, phrase, overlays),
       readingQuiz(context, lesson, overlays), results(context, lesson, phrase),
       reset(context, navigation), credits(context, navigation), promotion(context, navigation),
-      glossary(context, navigation), onePageGlossary(context, navigation)
+      glossary(context, navigation), onePageGlossary(context, navigation),
+      reviewSession(context, navigation, phrase)
 {
 }
 
@@ -48,6 +49,8 @@ const std::vector<ScreenRow>& screenTable()
         {"glossary", &member<&S::glossary>, Span::AfterLessons, 0, "glossary"},
         // The one-page glossary has no label of its own: it reports the glossary's.
         {"onePageGlossary", &member<&S::onePageGlossary>, Span::AfterLessons},
+        // The day's review, after the unit's own screens, so that their frames stay.
+        {"review", &member<&S::reviewSession>, Span::AfterLessons, 0, "review"},
     };
     return table;
 }

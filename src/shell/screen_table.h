@@ -27,6 +27,7 @@
 #include "screens/reading_quiz_screen.h"
 #include "screens/reset_screen.h"
 #include "screens/results_screen.h"
+#include "screens/review_session_screen.h"
 
 namespace su {
 
@@ -47,6 +48,7 @@ struct CourseScreens {
     PromotionScreen promotion;
     GlossaryScreen glossary;
     OnePageGlossaryScreen onePageGlossary;
+    ReviewSessionScreen reviewSession;
 };
 
 struct ScreenRow {

@@ -252,6 +252,26 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& dir)
     return removed;
 }
 
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file,
+                                               std::string& error)
+{
+    std::filesystem::path aside;
+    std::error_code ec;
+    for (unsigned n = 1;; ++n) {
+        aside = file;
+        aside += ".broken-" + std::to_string(n);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) {
+            break;
+        }
+    }
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return std::nullopt;
+    }
+    return aside;
+}
+
 std::string errorText(int error)
 {
     return std::strerror(error);

@@ -56,6 +56,12 @@ WriteResult writeFileAtomically(const std::filesystem::path& target, std::string
 // still running are left alone. Returns how many were removed.
 std::size_t removeStaleTemporaries(const std::filesystem::path& dir);
 
+// Renames a damaged file out of the way, beside itself as NAME.broken-1 (or -2 … when
+// that is taken), so that nothing the learner had is deleted. The new path, or nothing
+// with `error` set when it could not be moved.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file,
+                                               std::string& error);
+
 // The text of an errno, for messages.
 std::string errorText(int error);
 

@@ -103,6 +103,20 @@ bool DirectoryStorage::remove(const std::string& name)
     return removed || inMemory;
 }
 
+std::optional<std::string> DirectoryStorage::setAside(const std::string& name, std::string& error)
+{
+    if (!isPlainName(name)) {
+        error = "not a plain file name";
+        return std::nullopt;
+    }
+    unsaved_.erase(name);
+    const auto aside = moveAside(dir_ / name, error);
+    if (!aside) {
+        return std::nullopt;
+    }
+    return aside->filename().string();
+}
+
 bool DirectoryStorage::writeNow(const std::string& name, const std::string& content)
 {
     if (!isPlainName(name)) {

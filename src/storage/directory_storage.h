@@ -23,6 +23,7 @@ public:
     [[nodiscard]] std::optional<std::string> read(const std::string& name) const override;
     // Returns whether a file was deleted.
     bool remove(const std::string& name) override;
+    std::optional<std::string> setAside(const std::string& name, std::string& error) override;
     // The write itself happens before this returns; only the closed notification waits
     // for the event thread, as it did on the phone.
     void writeAsync(const std::string& name, std::string content,

@@ -303,24 +303,15 @@ void FileSharedObject::load()
 
 void FileSharedObject::setAside(const std::string& why)
 {
-    std::filesystem::path brokenPath;
-    std::error_code ec;
-    for (unsigned n = 1;; ++n) {
-        brokenPath = file_;
-        brokenPath += ".broken-" + std::to_string(n);
-        if (!std::filesystem::exists(std::filesystem::symlink_status(brokenPath, ec))) {
-            break;
-        }
-    }
-    std::filesystem::rename(file_, brokenPath, ec);
-    if (ec) {
+    std::string error;
+    const auto brokenPath = moveAside(file_, error);
+    if (!brokenPath) {
         printWarning("spanish-unit1: " + file_.string() + " is damaged (" + why +
-                     ") and could not be set aside as " + brokenPath.string() + ": " +
-                     ec.message() + "; starting with empty settings");
+                     ") and could not be set aside: " + error + "; starting with empty settings");
         return;
     }
     printWarning("spanish-unit1: " + file_.string() + " is damaged (" + why + "); set aside as " +
-                 brokenPath.string() + ", starting with empty settings");
+                 brokenPath->string() + ", starting with empty settings");
 }
 
 std::optional<StoreValue> FileSharedObject::get(const std::string& key) const

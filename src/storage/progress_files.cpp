@@ -1,5 +1,7 @@
 #include "storage/progress_files.h"
 
+#include "storage/atomic_file.h"
+
 namespace su {
 namespace {
 
@@ -58,6 +60,42 @@ std::string ProgressFiles::readSetting(const std::string& settingName) const
     return readOrEmpty(settingFileName(settingName));
 }
 
+ReviewRecord ProgressFiles::readReviewFile(std::string& notice)
+{
+    const auto text = storage_.read(kReviewFileName);
+    if (!text) {
+        return {};
+    }
+    std::string why;
+    if (auto record = decodeReviewRecord(*text, why)) {
+        return std::move(*record);
+    }
+    std::string error;
+    std::string detail;
+    if (const auto aside = storage_.setAside(kReviewFileName, error)) {
+        detail = "set aside as " + *aside;
+        notice = "The review schedule was damaged; it was set aside and review starts afresh";
+    } else {
+        // Writing over it would lose it: this run's review is kept in memory only.
+        reviewKeptOffDisk_ = true;
+        detail = "it could not be set aside (" + error +
+                 "), so this run's review is kept in "
+                 "memory only";
+        notice = "The review schedule is damaged; review starts afresh for this run only";
+    }
+    printWarning("spanish-unit1: " + storage_.pathOf(kReviewFileName) + " is damaged (" + why +
+                 "); " + detail + ", and review starts afresh");
+    return {};
+}
+
+void ProgressFiles::saveReviewFile(const ReviewRecord& record)
+{
+    if (reviewKeptOffDisk_) {
+        return;
+    }
+    write(kReviewFileName, encodeReviewRecord(record));
+}
+
 void ProgressFiles::resetApp()
 {
     for (const auto& name : ownedFileNames(lessonCount_)) {
@@ -65,6 +103,10 @@ void ProgressFiles::resetApp()
             storage_.remove(name);
         }
     }
+    if (storage_.exists(kReviewFileName)) {
+        storage_.remove(kReviewFileName);
+    }
+    reviewKeptOffDisk_ = false;
 }
 
 void ProgressFiles::write(const std::string& fileName, std::string content)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The app's own files in its storage directory: one score file per lesson and one file
-// per "don't show this again" setting. Their names and their plain-text form are the
-// phone app's, so a progress directory carried over from it reads the same.
+// per "don't show this again" setting, whose names and plain-text form are the phone
+// app's, so a progress directory carried over from it reads the same; and the review
+// schedule, in a file of this app's own (storage/review_file.h).
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "storage/review_file.h"
 
 namespace su {
 
@@ -36,7 +38,12 @@ public:
     void saveSetting(const std::string& settingName, const std::string& settingValue);
     [[nodiscard]] std::string readSetting(const std::string& settingName) const;
 
-    // Forgets all scores and settings, at once.
+    // The review schedule and streak. A damaged file is set aside and reads as an empty
+    // record, with `notice` telling the learner so.
+    [[nodiscard]] ReviewRecord readReviewFile(std::string& notice);
+    void saveReviewFile(const ReviewRecord& record);
+
+    // Forgets all scores and settings, and the review schedule, at once.
     void resetApp();
 
 private:
@@ -46,6 +53,7 @@ private:
     StorageDir& storage_;
     int lessonCount_;
     WriteObserver onWritten_;
+    bool reviewKeptOffDisk_ = false; // a damaged review file that could not be set aside
 };
 
 } // namespace su

@@ -7,7 +7,8 @@
 #
 # NAME.drive holds the commands, one a line. Its lines starting with "#" are not sent:
 # "#seed N" gives the seed (every session has one, so that it replays exactly) and any
-# other is a comment. A folder NAME.data, when there is one, is copied in as the data
+# other is a comment. "#today YYYY-MM-DD" gives the date the run begins on (2027-01-04 when
+# not given), so that the review schedule's dates replay on any day. A folder NAME.data, when there is one, is copied in as the data
 # directory before the program starts, so that a session can begin on stored files.
 # The program runs in a fresh scratch folder with the data directory given as the
 # relative path "data", so that no absolute path can reach its answers.
@@ -30,6 +31,8 @@ drive="$here/$name.drive"
 
 seed=$(sed -n 's/^#seed \([0-9][0-9]*\)$/\1/p' "$drive" | head -n1)
 [ -n "$seed" ] || { echo "$name: $drive has no \"#seed N\" line" >&2; exit 2; }
+today=$(sed -n 's/^#today \([0-9-]*\)$/\1/p' "$drive" | head -n1)
+today=${today:-2027-01-04}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -42,7 +45,7 @@ grep -v '^#' "$drive" >"$scratch/commands" || true
 status=0
 (cd "$scratch/run" &&
   SPANISH_UNIT1_CONTENT="$here/../../content" "$program" --drive --data-dir data --seed "$seed" \
-    <"$scratch/commands" >"$scratch/answers" 2>"$scratch/log") || status=$?
+    --today "$today" <"$scratch/commands" >"$scratch/answers" 2>"$scratch/log") || status=$?
 if [ "$status" -ne 0 ]; then
   echo "$name: the program ended with status $status; its log ends:" >&2
   tail -n 30 "$scratch/log" >&2
