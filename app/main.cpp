@@ -158,6 +158,14 @@ int run(int argc, char** argv)
         su::errorLog("--data-dir: the folder name is empty");
         return kBadCommandLineExitCode;
     }
+    if (dataDirOption->count() != 0 && dataDir.front() == '-') {
+        // "--data-dir --drive" forgot the folder: the next option is no folder name.
+        su::errorLog("--data-dir: \"" + dataDir +
+                     "\" looks like an option, not a folder (for a "
+                     "folder of that name, write ./" +
+                     dataDir + ")");
+        return kBadCommandLineExitCode;
+    }
     std::uint64_t seed = 0;
     if (seedOption->count() != 0) {
         if (const auto problem = checkSeed(seedText); !problem.empty()) {
@@ -196,13 +204,19 @@ int run(int argc, char** argv)
     std::string startNotice;
     if (dataDirOption->count() != 0) {
         data = dataDir;
-        if (su::sameFolder(data, *contentDir)) {
+        if (su::insideFolder(data, *contentDir)) {
             su::errorLog("--data-dir: " + dataDir +
-                         " is the course's content folder; progress is kept apart from it");
+                         " is the course's content folder or inside it; progress is kept apart "
+                         "from it");
             return kBadCommandLineExitCode;
         }
     } else {
         data = su::defaultDataDir();
+        if (data.empty()) {
+            su::errorLog("cannot tell where to keep progress: neither XDG_DATA_HOME nor HOME is "
+                         "set; set HOME, or give --data-dir");
+            return kBadCommandLineExitCode;
+        }
         if (const auto moved = su::migrateProgress(su::oldDefaultDataDir(), data)) {
             su::errorLog(*moved);
             // A learner who starts from the launcher sees no terminal: the window says it too.

@@ -361,6 +361,11 @@ TEST_F(DriveProtocol, BadLinesAnswerAnErrorNamingTheCommandAndChangeNothing)
         {"tap part1.nope", "part1.nope"},
         {"tap options_mc.aboutButton", "options_mc.aboutButton"}, // its parent is hidden
         {"tap part2.selectedPartArea", "part2.selectedPartArea"}, // hidden itself
+        {"tap startButton.", "startButton."},
+        {"tap .startButton", ".startButton"},
+        {"tap part1..part1Button", "part1..part1Button"},
+        {"key -1", "key"},
+        {"keydown -5", "keydown"},
         {"tapat", "tapat"},
         {"tapat 10", "tapat"},
         {"tapat a b", "tapat"},
@@ -540,6 +545,14 @@ TEST_F(DriveProtocol, ScreenshotWritesAPngOfTheStage)
     };
     EXPECT_EQ(be32(16), 480);
     EXPECT_EQ(be32(20), 800);
+    // Written with the mode any new file of the process gets, as the umask says.
+    const mode_t mask = ::umask(022);
+    const auto second = dir_.path() / "second.png";
+    ASSERT_EQ(send("screenshot " + second.string())["ok"], true);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(second.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     const json before = state();
     const json bad = send("screenshot " + (dir_.path() / "no" / "such" / "dir.png").string());

@@ -128,6 +128,37 @@ TEST(WindowSaving, AFailedSaveShowsANoticeThatGoesOnceASaveSucceeds)
     EXPECT_TRUE(sameStrip(before, after)) << "the notice stayed";
 }
 
+// A picture that cannot be drawn, though it begins as an SVG and so passes the start-up
+// check, leaves a mark in its place and is named on screen, once.
+TEST(WindowPictures, ADamagedPictureIsShownAsAMarkAndNamedInANotice)
+{
+    TempDir dir;
+    const fs::path content = dir.path() / "content";
+    fs::create_directories(content / "pictures");
+    for (const auto& entry : fs::directory_iterator(SU_SOURCE_CONTENT_DIR)) {
+        if (entry.path().filename() != "pictures") {
+            fs::create_symlink(entry.path(), content / entry.path().filename());
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(SU_SOURCE_CONTENT_DIR) / "pictures")) {
+        fs::copy_file(entry.path(), content / "pictures" / entry.path().filename());
+    }
+    const fs::path damaged = content / "pictures" / "splash.svg";
+    putFile(damaged, fileBytes(damaged).substr(0, 120));
+    const fs::path shot = dir.path() / "shot.png";
+    ProcessOptions options = windowWithScript(dir.path(), "wait 600\nscreenshot " + shot.string() +
+                                                              "\nwait 100\nquit\n");
+    options.setEnv.emplace_back("SPANISH_UNIT1_CONTENT", content.string());
+    const auto run = runApp(options);
+    ASSERT_EQ(run.exitCode(), 0) << run.err;
+    const std::string notice =
+        "spanish-unit1: A picture of the course could not be drawn: " + damaged.string() + "\n";
+    const auto at = run.err.find(notice);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(notice, at + 1), std::string::npos) << "said more than once";
+    EXPECT_TRUE(fs::exists(shot)) << run.err;
+}
+
 // A script is read as the drive mode reads its input: within bounds, never waiting on a
 // pipe or a device, and a folder is no script. Each is refused with the file's name
 // before the window opens.

@@ -202,7 +202,8 @@ decodeStoreValues(const std::string& text, std::vector<std::string>* dropped)
     // that one value that cannot be read (a stray byte that is not UTF-8, a number beyond
     // any double) costs only its own key.
     std::map<std::string, StoreValue> values;
-    std::size_t at = skipSpace(text, 0);
+    // A UTF-8 byte-order mark, which some editors add, is no part of the object.
+    std::size_t at = skipSpace(text, text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
     if (at >= text.size() || text[at] != '{') {
         return std::nullopt;
     }
