@@ -22,7 +22,8 @@ std::map<std::string, std::string> filesIn(const fs::path& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().filename() == DataDirLock::kFileName) {
+        // The lock and the window's picture cache are no progress of the learner's.
+        if (entry.path().filename() == DataDirLock::kFileName || entry.is_directory()) {
             continue;
         }
         files[entry.path().filename().string()] = fileBytes(entry.path());
