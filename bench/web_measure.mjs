@@ -44,6 +44,8 @@ async function lessonSteps() {
     } else if (verb === 'wait') {
       steps.push({ wait: Number(arg) });
       await drive.send(line.trim());
+    } else if (verb === 'quit') {
+      break;
     } else if (verb && !verb.startsWith('#')) {
       throw new Error('bench/lesson.script: only taps and waits replay in the page: ' + line);
     }
