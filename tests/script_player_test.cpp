@@ -17,12 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The progress in a data folder; the window's lock on the folder is not progress.
+// The progress in a data folder; the window's lock on the folder, and the folder in which
+// it keeps its rasterised pictures, are not progress.
 std::map<std::string, std::string> filesIn(const fs::path& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        // The lock and the window's picture cache are no progress of the learner's.
         if (entry.path().filename() == DataDirLock::kFileName || entry.is_directory()) {
             continue;
         }
