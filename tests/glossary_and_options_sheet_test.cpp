@@ -63,8 +63,12 @@ TEST_F(Sheets, EveryGlossaryEntrySpeaksItsPhraseByPictureOrText)
     int n = 0;
     for (int lesson = 1; lesson <= kLessonCount; ++lesson) {
         for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            // A phrase with another form is heard with it: both forms, one after the other.
+            const auto& phrase = catalogue.phrase(lesson, k);
             tap(entry(++n));
-            EXPECT_EQ(sounds(), std::vector<std::string>{catalogue.phrase(lesson, k).sound})
+            EXPECT_EQ(sounds(),
+                      std::vector<std::string>{phrase.hasOtherForm() ? phrase.bothFormsSound()
+                                                                     : phrase.sound})
                 << "entry " << n;
         }
     }

@@ -202,6 +202,37 @@ TEST_F(ListenAndRead, ASpeakerAndItsSlowButtonRestTogetherAfterATapOnEither)
     }
 }
 
+// EN shows the meaning, and where it names another form of the phrase (the polite
+// "usted", the feminine) a tap on it says that form; any other meaning takes no taps.
+TEST_F(ListenAndRead, AMeaningThatNamesAnotherFormSaysItWhenTapped)
+{
+    int withForms = 0;
+    for (int n = 1; n <= kLessonCount; ++n) {
+        SCOPED_TRACE("lesson " + std::to_string(n));
+        startLesson(n);
+        for (int k = 1; k <= kPhrasesPerLesson; ++k) {
+            SCOPED_TRACE("listen screen " + std::to_string(k));
+            const auto& entry = session().content().catalogue.phrase(n, k);
+            wait(3000);
+            tap("meaningButton");
+            EXPECT_TRUE(showsText(entry.meaning()));
+            sounds();
+            if (entry.hasOtherForm()) {
+                ++withForms;
+                EXPECT_NE(entry.meaning().find(entry.other.text), std::string::npos);
+                tap("meaningText");
+                EXPECT_EQ(sounds(), std::vector<std::string>{entry.other.sound});
+            } else {
+                EXPECT_FALSE(at("meaningText")->takesTaps());
+            }
+            tap(k < kPhrasesPerLesson ? "nextButton" : "nextToButton");
+        }
+        tap("homeButton");
+    }
+    // The four questions that have a polite form, and "Estoy cansado".
+    EXPECT_EQ(withForms, 5);
+}
+
 TEST_F(ListenAndRead, NextWalksTheScreensByFiveAndTheLastLeadsToQuestionOne)
 {
     for (int n = 1; n <= kLessonCount; ++n) {

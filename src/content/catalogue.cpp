@@ -28,6 +28,10 @@ std::vector<std::string> LessonCatalogue::soundAssets() const
     for (const auto& l : lessons_) {
         for (const auto& p : l.phrases) {
             out.push_back(p.sound);
+            if (p.hasOtherForm()) {
+                out.push_back(p.other.sound);
+                out.push_back(p.bothFormsSound());
+            }
         }
     }
     out.emplace_back(kRightSound);

@@ -10,12 +10,34 @@
 
 namespace su {
 
+// Another form of a phrase that its meaning names beside it, such as the polite "usted"
+// beside "tú" or the feminine beside the masculine; all three are empty when it has none.
+struct OtherForm {
+    std::string text;  // "¿Cómo está usted?"
+    std::string when;  // "To a stranger"
+    std::string sound; // asset name of its recording
+};
+
 struct PhraseEntry {
     std::string text;                       // the Spanish phrase as the lesson screens show it
     std::string english;                    // its meaning, for the glossary
     std::string sound;                      // asset name of the spoken phrase
     std::string picture;                    // asset name of the picture that shows its meaning
     std::array<std::string, 3> distractors; // the wrong pictures of its question
+    OtherForm other;
+
+    [[nodiscard]] bool hasOtherForm() const { return !other.sound.empty(); }
+    // The meaning the lessons show: the English, and on a line of its own when and how
+    // the other form is said ("To a stranger: ¿Cómo está usted?").
+    [[nodiscard]] std::string meaning() const
+    {
+        return hasOtherForm() ? english + "\n" + other.when + ": " + other.text : english;
+    }
+    // The recording of both forms, one after the other, which the glossary plays.
+    [[nodiscard]] std::string bothFormsSound() const
+    {
+        return hasOtherForm() ? sound + "_forms" : std::string{};
+    }
 };
 
 struct Lesson {

@@ -69,6 +69,12 @@ PhraseEntry readPhrase(const json& p, const std::string& where, Problems& proble
     entry.english = textAt(p, "english", where, problems, file);
     entry.sound = textAt(p, "sound", where, problems, file);
     entry.picture = textAt(p, "picture", where, problems, file);
+    if (p.is_object() && p.contains("otherForm")) {
+        const std::string at = where + ".otherForm";
+        entry.other.text = textAt(p["otherForm"], "text", at, problems, file);
+        entry.other.when = textAt(p["otherForm"], "when", at, problems, file);
+        entry.other.sound = textAt(p["otherForm"], "sound", at, problems, file);
+    }
     const json* d = p.is_object() && p.contains("distractors") ? &p["distractors"] : nullptr;
     if (d == nullptr || !d->is_array() || d->size() != entry.distractors.size()) {
         problems.add(file, where + ".distractors", "the three wrong pictures of its question");
@@ -130,7 +136,7 @@ Substitutions lessonSubstitutions(const LessonCatalogue& catalogue, int n)
         const auto& p = catalogue.phrase(n, k);
         const auto key = std::to_string(k);
         subs["text" + key] = p.text;
-        subs["english" + key] = p.english;
+        subs["english" + key] = p.meaning();
         subs["picture" + key] = p.picture;
         // Statement button k carries the statement of the picture it answers.
         const int picture = kReadingAnswerKey.at(static_cast<std::size_t>(k) - 1);
@@ -156,7 +162,7 @@ std::vector<Placement> expandLesson(const json& layout, const LayoutReader& read
             const auto& p = catalogue.phrase(n, k);
             phraseSubs["k"] = std::to_string(k);
             phraseSubs["text"] = p.text;
-            phraseSubs["english"] = p.english;
+            phraseSubs["english"] = p.meaning();
             phraseSubs["picture"] = p.picture;
             for (std::size_t d = 0; d < 3; ++d) {
                 phraseSubs["d" + std::to_string(d + 1)] = p.distractors[d];
@@ -263,14 +269,20 @@ void addGlossaryList(const json& glossary, const json& list, const LayoutReader&
     }
 }
 
-// The sound of each glossary entry, in the order of the entries: the recording of the
-// course phrase that the entry names, or none.
+// The sound of each glossary entry, in the order of the entries: a recording of the
+// course phrase that the entry names (the phrase, its other form, or both one after the
+// other), or none.
 std::vector<std::string> readGlossarySounds(const json& glossary, const LessonCatalogue& catalogue)
 {
     std::vector<std::string> sounds;
     for (int n = 1; n <= catalogue.lessonCount(); ++n) {
         for (int k = 1; k <= kPhrasesPerLesson; ++k) {
-            sounds.push_back(catalogue.phrase(n, k).sound);
+            const auto& phrase = catalogue.phrase(n, k);
+            sounds.push_back(phrase.sound);
+            if (phrase.hasOtherForm()) {
+                sounds.push_back(phrase.other.sound);
+                sounds.push_back(phrase.bothFormsSound());
+            }
         }
     }
     std::vector<std::string> out;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "content/catalogue.h"
 #include "course/course_context.h"
 
 namespace su {
@@ -52,6 +53,18 @@ inline void wireFamily(CourseContext& context, const ControlFamily& family,
         if (family.rollOver) {
             context.onRoll(path, family.rollOver(n), family.rollOut(n));
         }
+    }
+}
+
+// The meaning of a phrase that names another form of it ("To a stranger: ¿Cómo está
+// usted?") plays that form's recording when tapped; any other meaning takes no taps.
+inline void wireMeaningNote(CourseContext& context, const PhraseEntry& phrase)
+{
+    context.offClick("meaningText", "meaningTextClick");
+    if (phrase.hasOtherForm()) {
+        context.onClick("meaningText", "meaningTextClick", [&context, sound = phrase.other.sound] {
+            context.platform().audio.play(sound);
+        });
     }
 }
 

@@ -16,6 +16,7 @@ void ListenScreen::enter(const ScreenPlace& at)
         {"meaningButton", "meaningButtonClick", &ListenScreen::toggleMeaning},
     };
     wireControls(context_, *this, kMeaning);
+    wireMeaningNote(context_, phrase);
     if (k == 1) {
         // The first screen sets up the whole lesson: its overlay, the keys, Home and Next
         // serve every later screen that shows them.

@@ -56,8 +56,10 @@ void PictureQuizScreen::enter(const ScreenPlace& at)
                      run.lesson.listeningPass == 1 ? "Listen and choose" : "Choose the picture");
     placeAnswers();
 
-    phrase_.startDelayedPlay(context_.content().catalogue.phrase(lesson, q).sound);
+    const auto& phrase = context_.content().catalogue.phrase(lesson, q);
+    phrase_.startDelayedPlay(phrase.sound);
     phrase_.armRepeat();
+    wireMeaningNote(context_, phrase);
     if (q == 1) {
         run.feedback.right = kRightSound;
         run.feedback.wrong = kWrongSound;

@@ -97,7 +97,8 @@ void ReadingQuizScreen::answerWithStatement(int k)
     context_.setVisible("okIconReadMC" + n, true);
     // The statement and its meaning stay in view while the wait runs.
     const auto& phrase = context_.content().catalogue.phrase(lessonNumber_, picture_);
-    context_.setText("meaningText", phrase.text + " \u2014 " + phrase.english);
+    context_.setText("meaningText", phrase.text + " \u2014 " + phrase.meaning());
+    wireMeaningNote(context_, phrase);
     context_.setVisible("meaningText", true);
     feedback.rightChannel = context_.platform().audio.play(feedback.right);
     lesson_.countRight();

@@ -36,6 +36,16 @@ export function loadCatalogue(repoRoot) {
   }
 
   const phraseSounds = phrases.map((phrase) => ({ name: phrase.sound, text: phrase.text }));
+  // A phrase's other form (the polite "usted", the feminine) is recorded once, at a
+  // learner's pace, and again after the phrase itself in one recording for the glossary.
+  const withForms = phrases.filter((phrase) => phrase.otherForm);
+  const otherSounds = withForms.map((phrase) => ({ name: phrase.otherForm.sound, text: phrase.otherForm.text }));
+  const bothForms = withForms.map((phrase) => ({
+    name: `${phrase.sound}_forms`,
+    first: phrase.sound,
+    second: phrase.otherForm.sound,
+    texts: [phrase.text, phrase.otherForm.text],
+  }));
   const feedbackSounds = Object.values(course.feedbackSounds);
-  return { course, pictures, phraseSounds, feedbackSounds };
+  return { course, pictures, phraseSounds, otherSounds, bothForms, feedbackSounds };
 }

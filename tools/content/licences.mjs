@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { loadCatalogue } from "./catalogue.mjs";
 
 const [repoRoot, outDir] = process.argv.slice(2);
-const { pictures, phraseSounds, feedbackSounds } = loadCatalogue(repoRoot);
+const { pictures, phraseSounds, otherSounds, bothForms, feedbackSounds } = loadCatalogue(repoRoot);
 const emojiDir = join(repoRoot, "tools/node_modules", pictures.source);
 const emojiVersion = JSON.parse(readFileSync(join(emojiDir, "package.json"), "utf8")).version;
 const emojiLicence = readFileSync(join(emojiDir, "license"), "utf8").trimEnd();
@@ -78,9 +78,11 @@ const aliases = Object.entries(pictures.iconAliases ?? {})
   .map(([alias, target]) => `\`${alias}\` uses \`pictures/${target}.svg\``)
   .join(", ");
 
-const phraseRows = phraseSounds.map(
-  ({ name, text }) => `| \`sounds/${name}.wav\`, \`sounds/${name}_slow.wav\` | ${text} |`,
-);
+const phraseRows = [
+  ...phraseSounds.map(({ name, text }) => `| \`sounds/${name}.wav\`, \`sounds/${name}_slow.wav\` | ${text} |`),
+  ...otherSounds.map(({ name, text }) => `| \`sounds/${name}.wav\` | ${text} |`),
+  ...bothForms.map(({ name, texts }) => `| \`sounds/${name}.wav\` | ${texts.join(", then ")} |`),
+];
 
 const md = `# Licences
 

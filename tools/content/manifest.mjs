@@ -5,12 +5,13 @@ import { join } from "node:path";
 import { loadCatalogue } from "./catalogue.mjs";
 
 const [repoRoot, outDir] = process.argv.slice(2);
-const { pictures, phraseSounds, feedbackSounds } = loadCatalogue(repoRoot);
+const { pictures, phraseSounds, otherSounds, bothForms, feedbackSounds } = loadCatalogue(repoRoot);
 
 // Every phrase also has a slow recording, named after it with "_slow".
 const phraseNames = phraseSounds.map((sound) => sound.name);
 const sounds = {};
-for (const name of [...phraseNames, ...phraseNames.map((name) => `${name}_slow`), ...feedbackSounds]) {
+const formNames = [...otherSounds, ...bothForms].map((sound) => sound.name);
+for (const name of [...phraseNames, ...phraseNames.map((name) => `${name}_slow`), ...formNames, ...feedbackSounds]) {
   sounds[name] = `sounds/${name}.wav`;
 }
 

@@ -296,19 +296,25 @@ def loudness(path, filters=""):
 
 
 def catalogue(content_dir, course_file):
-    """Lists (sound name, file, phrase text or None for a chime, slow?) for every sound."""
+    """Lists (sound name, file, phrase text or None, slow?, both forms?) for every sound:
+    a chime has no text, nor has the glossary's recording of a phrase and its other form,
+    which is held to the speech's loudness only."""
     course = json.loads(course_file.read_text(encoding="utf-8"))
     assets = json.loads((content_dir / "assets.json").read_text(encoding="utf-8"))["sounds"]
     texts = {}
+    joined = set()
     for lesson in course["lessons"]:
         for phrase in lesson["phrases"]:
             texts[phrase["sound"]] = phrase["text"]
             texts[phrase["sound"] + "_slow"] = phrase["text"]
+            if "otherForm" in phrase:
+                texts[phrase["otherForm"]["sound"]] = phrase["otherForm"]["text"]
+                joined.add(phrase["sound"] + "_forms")
     rows = []
     for name, file in assets.items():
-        rows.append((name, content_dir / file, texts.get(name), name.endswith("_slow")))
+        rows.append((name, content_dir / file, texts.get(name), name.endswith("_slow"), name in joined))
     chimes = set(course["feedbackSounds"].values())
-    missing = [n for n in texts if n not in assets] + [n for n in chimes if n not in assets]
+    missing = [n for n in [*texts, *joined, *chimes] if n not in assets]
     return rows, missing
 
 
@@ -320,12 +326,12 @@ def bare(path):
 
 
 def measure_one(row):
-    name, path, text, slow = row
+    name, path, text, slow, joined = row
     duration, span, silence = speech_shape(path)
     lufs, peak = loudness(path)
     rate = syllables(text) / span if text and span > 0 else None
     kind = question_kind(text) if text else None
-    return dict(name=name, text=text, slow=slow, duration=duration, span=span, rate=rate,
+    return dict(name=name, text=text, slow=slow, joined=joined, duration=duration, span=span, rate=rate,
                 lufs=lufs, peak=peak, silence=silence, bare=bare(path),
                 silences=inner_silences(path), loss=small_speaker_loss(path), question=kind,
                 ending=question_ending(path, text) if kind else None)
@@ -349,6 +355,10 @@ def problems(measured, missing):
             found.append(f"{name}: the WAV file holds more than its format and samples")
         if m["peak"] > MAX_TRUE_PEAK:
             found.append(f"{name}: true peak {m['peak']:.1f} dBTP above {MAX_TRUE_PEAK:.1f}")
+        if m["joined"]:
+            if abs(m["lufs"] - TARGET_LUFS) > LUFS_TOLERANCE:
+                found.append(f"{name}: {m['lufs']:.1f} LUFS, not {TARGET_LUFS:g} ± {LUFS_TOLERANCE:g}")
+            continue
         if m["text"] is None:
             below = speech_lufs - m["lufs"]
             low, high = CHIME_BELOW_SPEECH
@@ -372,7 +382,7 @@ def problems(measured, missing):
                 found.append(f"{name}: the question's end moves {ending:+.1f} semitones, not "
                              f"{'-' if falls else '+'}{QUESTION_MOVE:g} or {'more' if not falls else 'lower'}")
     for m in measured:
-        if m["text"] is None and m["loss"] > MAX_SMALL_SPEAKER_LOSS:
+        if m["text"] is None and not m["joined"] and m["loss"] > MAX_SMALL_SPEAKER_LOSS:
             found.append(f"{m['name']}: loses {m['loss']:.1f} LU through a {SMALL_SPEAKER_HZ} Hz "
                          f"high-pass, over {MAX_SMALL_SPEAKER_LOSS:g}")
     return found

@@ -17,6 +17,15 @@ sox_cmd=(sox -D -R -V1)
 # Each phrase at a learner's pace and again slowly, both at the course's loudness.
 node "$repo/tools/content/sound-list.mjs" "$repo" phrases >"$work/phrases.tsv"
 python3 "$repo/tools/content/speech.py" phrases "$out" <"$work/phrases.tsv"
+# The glossary plays a phrase and its other form one after the other, with a pause
+# between them that tells the two apart.
+"${sox_cmd[@]}" "${format[@]}" -n "$work/between.wav" trim 0 0.45
+node "$repo/tools/content/sound-list.mjs" "$repo" forms >"$work/forms.tsv"
+while IFS=$'\t' read -r name first second; do
+  "${sox_cmd[@]}" "$out/$first.wav" "$work/between.wav" "$out/$second.wav" "${format[@]}" "$work/$name.wav"
+  python3 "$repo/tools/content/speech.py" level "$work/$name.wav" "$out/$name.wav" -20
+done <"$work/forms.tsv"
+
 right=$(node "$repo/tools/content/sound-list.mjs" "$repo" feedback right)
 wrong=$(node "$repo/tools/content/sound-list.mjs" "$repo" feedback wrong)
 

@@ -2,8 +2,9 @@
 """Speaks every course phrase twice, at a learner's pace and slowly, and levels the
 answer chimes, writing 16-bit mono 22050 Hz WAV files.
 
-  speech.py phrases OUT_DIR      reads "sound name<TAB>Spanish text" lines on stdin and
-                                 writes OUT_DIR/<name>.wav and OUT_DIR/<name>_slow.wav
+  speech.py phrases OUT_DIR      reads "sound name<TAB>Spanish text<TAB>slow|once" lines
+                                 on stdin and writes OUT_DIR/<name>.wav and, for "slow",
+                                 OUT_DIR/<name>_slow.wav
   speech.py level IN OUT LUFS    brings a chime to the given integrated loudness
 
 At a learner's pace eSpeak NG gets no extra gap between words, so the words run
@@ -198,14 +199,16 @@ def level(source, target, lufs, work):
 
 def phrases(out_dir):
     out_dir.mkdir(parents=True, exist_ok=True)
-    lines = [line.split("\t", 1) for line in sys.stdin.read().splitlines() if line]
+    lines = [line.split("\t", 2) for line in sys.stdin.read().splitlines() if line]
     with tempfile.TemporaryDirectory() as scratch:
-        for name, text in lines:
+        for name, text, kind in lines:
             work = Path(scratch) / name
             work.mkdir()
             normal = take_at_pace(text, PACE, work)
-            slow = slow_take(text, span_of(normal), work)
-            for suffix, take in (("", normal), ("_slow", slow)):
+            takes = [("", normal)]
+            if kind == "slow":
+                takes.append(("_slow", slow_take(text, span_of(normal), work)))
+            for suffix, take in takes:
                 padded = work / f"padded{suffix}.wav"
                 run([*SOX, str(take), *FORMAT, str(padded), *PAD])
                 level(padded, out_dir / f"{name}{suffix}.wav", TARGET_LUFS, work)

@@ -40,6 +40,7 @@ for wav in "$out"/sounds/*.wav; do
   case $name in
     "$right" | "$wrong") range="0.2 0.6" ;;
     *_slow) range="0.6 5.0" ;;
+    *_forms) range="1.0 6.0" ;;
     *) range="0.6 3.0" ;;
   esac
   duration=$(soxi -D "$wav")
