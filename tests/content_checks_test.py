@@ -80,7 +80,11 @@ class SoundCheck(unittest.TestCase):
         course = json.loads((CONTENT / "course.json").read_text(encoding="utf-8"))
         for lesson in course["lessons"]:
             lesson["phrases"] = [p for p in lesson["phrases"] if p["sound"] in kept]
-        kept |= {f"{name}_slow" for name in kept} | set(course["feedbackSounds"].values())
+        # The kept questions' other forms, and each question heard with its form.
+        forms = {p["otherForm"]["sound"] for lesson in course["lessons"] for p in lesson["phrases"]
+                 if "otherForm" in p} | {f"{p['sound']}_forms" for lesson in course["lessons"]
+                                         for p in lesson["phrases"] if "otherForm" in p}
+        kept |= {f"{name}_slow" for name in kept} | set(course["feedbackSounds"].values()) | forms
         assets = json.loads((CONTENT / "assets.json").read_text(encoding="utf-8"))
         assets["sounds"] = {n: f for n, f in assets["sounds"].items() if n in kept}
         (self.dir / "course.json").write_text(json.dumps(course), encoding="utf-8")

@@ -402,9 +402,10 @@ TEST(CourseCatalogue, TwentyPhrasesNoneInTwoLessonsEachWithItsOwnSound)
     }
     EXPECT_EQ(texts.size(), 20U);
     auto assets = catalogue.soundAssets();
-    EXPECT_EQ(assets.size(), 22U);
+    // Twenty phrases, five other forms with the recording of both forms, two chimes.
+    EXPECT_EQ(assets.size(), 32U);
     const std::set<std::string> unique(assets.begin(), assets.end());
-    EXPECT_EQ(unique.size(), 22U);
+    EXPECT_EQ(unique.size(), 32U);
     EXPECT_TRUE(unique.count(kRightSound));
     EXPECT_TRUE(unique.count(kWrongSound));
 }

@@ -199,7 +199,7 @@ TEST_F(LearningAids, EnShowsAndHidesTheMeaningAndEachScreenStartsWithItHidden)
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE("listen screen " + std::to_string(k));
         EXPECT_FALSE(shown("meaningText"));
-        EXPECT_EQ(at("meaningText")->displayText(), phrase(4, k).english);
+        EXPECT_EQ(at("meaningText")->displayText(), phrase(4, k).meaning());
         tap("meaningButton");
         EXPECT_TRUE(shown("meaningText"));
         if (k == 2) {
@@ -231,7 +231,7 @@ TEST_F(LearningAids, ARightAnswerShowsThePhraseAndItsMeaningThroughTheWait)
             EXPECT_FALSE(shown("meaningText")) << "a wrong answer shows no meaning";
             tap("answer1Button");
             EXPECT_TRUE(shown("meaningText"));
-            EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.english);
+            EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.meaning());
             wait(999);
             EXPECT_TRUE(shown("meaningText"));
             wait(1);
@@ -245,7 +245,7 @@ TEST_F(LearningAids, ARightAnswerShowsThePhraseAndItsMeaningThroughTheWait)
         const auto& p = phrase(2, course().screens().readingQuiz.picture());
         tapRightStatement();
         EXPECT_TRUE(shown("meaningText"));
-        EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.english);
+        EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.meaning());
         wait(1000);
     }
     EXPECT_EQ(frame(), resultsFrame(2));

@@ -30,7 +30,9 @@ std::vector<std::string> LessonCatalogue::soundAssets() const
             out.push_back(p.sound);
             if (p.hasOtherForm()) {
                 out.push_back(p.other.sound);
-                out.push_back(p.bothFormsSound());
+                if (!p.bothFormsSound().empty()) {
+                    out.push_back(p.bothFormsSound());
+                }
             }
         }
     }

@@ -36,7 +36,7 @@ struct PhraseEntry {
     // The recording of both forms, one after the other, which the glossary plays.
     [[nodiscard]] std::string bothFormsSound() const
     {
-        return hasOtherForm() ? sound + "_forms" : std::string{};
+        return hasOtherForm() && !sound.empty() ? sound + "_forms" : std::string{};
     }
 };
 
