@@ -245,6 +245,29 @@ fs::path oldDefaultDataDir()
     return home.empty() ? fs::path(".spanish-unit1") : home / "spanish-unit1";
 }
 
+std::string progressMoveNotice(const std::string& report, const fs::path& oldDir,
+                               const fs::path& newDir)
+{
+    // The home folder as "~", as the learner knows it, so that the sentence fits.
+    const auto shown = [](const fs::path& dir) {
+        const char* home = std::getenv("HOME");
+        const std::string text = dir.string();
+        if (home != nullptr && *home == '/') {
+            const std::string prefix = fs::path(home).lexically_normal().string() + "/";
+            if (text.starts_with(prefix)) {
+                return "~/" + text.substr(prefix.size());
+            }
+        }
+        return text;
+    };
+    const bool incomplete =
+        report.starts_with("cannot") || report.find("could not be") != std::string::npos;
+    if (incomplete) {
+        return "Some of your earlier progress could not be moved; it stays in " + shown(oldDir);
+    }
+    return "Your earlier progress is now kept in " + shown(newDir);
+}
+
 bool sameFolder(const fs::path& a, const fs::path& b)
 {
     std::error_code ec;

@@ -40,6 +40,12 @@ std::optional<std::string> migrateProgress(const std::filesystem::path& oldDir,
 // tree's content folder.
 inline constexpr const char* kBuildTreeNoteName = "spanish-unit1.content-dir";
 
+// What the window tells the learner of a move of progress, in one sentence short enough
+// for its notice: where the progress now is, or, when some of it could not be brought
+// over, where that part stays. `report` is what migrateProgress returned.
+std::string progressMoveNotice(const std::string& report, const std::filesystem::path& oldDir,
+                               const std::filesystem::path& newDir);
+
 // The name of the note left in an old folder whose progress was merged.
 inline constexpr const char* kMovedNoteName = "MOVED.txt";
 

@@ -191,6 +191,7 @@ int run(int argc, char** argv)
     }
 
     std::filesystem::path data;
+    std::string startNotice;
     if (dataDirOption->count() != 0) {
         data = dataDir;
         if (su::sameFolder(data, *contentDir)) {
@@ -202,6 +203,8 @@ int run(int argc, char** argv)
         data = su::defaultDataDir();
         if (const auto moved = su::migrateProgress(su::oldDefaultDataDir(), data)) {
             su::errorLog(*moved);
+            // A learner who starts from the launcher sees no terminal: the window says it too.
+            startNotice = su::progressMoveNotice(*moved, su::oldDefaultDataDir(), data);
         }
     }
 
@@ -250,8 +253,13 @@ int run(int argc, char** argv)
         std::ios::sync_with_stdio(false);
         return su::runDrive(session, std::cin, std::cout);
     }
-    su::WindowOptions options{data, su::pictureCacheDir(data, dataDirOption->count() != 0), seed,
-                              fullscreen, exitAfterFirstFrame};
+    su::WindowOptions options;
+    options.dataDir = data;
+    options.pictureCacheDir = su::pictureCacheDir(data, dataDirOption->count() != 0);
+    options.seed = seed;
+    options.fullscreen = fullscreen;
+    options.exitAfterFirstFrame = exitAfterFirstFrame;
+    options.startNotice = startNotice;
     options.today = today;
     return su::runWindowSession(*content, options);
 }

@@ -109,7 +109,16 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     if (script) {
         hooks.takeScreenshotRequest = [&script] { return script->takeWindowShot(); };
     }
+    bool startNoticePending = !options.startNotice.empty();
     hooks.updateNotices = [&](WindowNotices& notices) {
+        if (startNoticePending) {
+            startNoticePending = false;
+            notices.show(options.startNotice);
+            return;
+        }
+        if (!options.startNotice.empty() && notices.text() == options.startNotice) {
+            return; // read first: the other notices follow once it is closed
+        }
         if (audio.silent() && !soundNoticeShown) {
             soundNoticeShown = true;
             notices.show(kNoSoundNotice);

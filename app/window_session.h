@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "content/course_content.h"
 #include "platform/calendar.h"
@@ -24,6 +25,9 @@ struct WindowOptions {
     // The date of the run (from --today), which then moves on with the window's clock;
     // the local date when not given.
     std::optional<Day> today;
+    // A notice the window shows first, until tapped (the one-time move of progress); the
+    // window's other notices wait until it is gone.
+    std::string startNotice;
 };
 
 // Where the window keeps rasterised pictures: the user's cache folder, or, for a run

@@ -6,7 +6,9 @@
 #include <set>
 
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
+#include "lesson/picture_quiz.h"
 
 namespace su::test {
 namespace {
@@ -357,7 +359,7 @@ TEST_F(LessonWalk, ListenScreenAndQuestionShowTheSameTextAndPlayTheSameSound)
         for (int k = 1; k <= 4; ++k) {
             const auto& phrase = catalogue.phrase(n, k);
             ASSERT_EQ(frame(), listenFrame(n, k));
-            wait(800);
+            wait(kPhraseDelayMs);
             EXPECT_EQ(sounds(), std::vector<std::string>{phrase.sound}) << "listen " << k;
             EXPECT_TRUE(visibleTexts(session().root()).count(phrase.text)) << phrase.text;
             tap(k < 4 ? "nextButton" : "nextToButton");
@@ -370,10 +372,10 @@ TEST_F(LessonWalk, ListenScreenAndQuestionShowTheSameTextAndPlayTheSameSound)
                 ASSERT_NE(at("lessonLabel"), nullptr);
                 EXPECT_EQ(at("lessonLabel")->text, phrase.text);
                 EXPECT_EQ(at("lessonLabel")->visibleOnStage(), pass == 1);
-                wait(800);
+                wait(kPhraseDelayMs);
                 EXPECT_EQ(sounds(), std::vector<std::string>{phrase.sound});
                 tap("answer1Button");
-                wait(1000);
+                wait(kAnswerWaitMs);
                 sounds();
             }
         }

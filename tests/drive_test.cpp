@@ -15,6 +15,7 @@
 
 #include "app_process.h"
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
 #include "drive.h"
 #include "drive_command.h"
@@ -459,14 +460,15 @@ TEST_F(DriveProtocol, BackOnTheMenuAfterStartExitsAndLeavesFourCommands)
 TEST_F(DriveProtocol, SoundsAndLinksAreReportedOnceSinceThePreviousState)
 {
     send("tap startButton");
-    send("wait 800");
+    send("wait " + std::to_string(kPhraseDelayMs));
     json s = state();
-    EXPECT_EQ(s["sounds"], json::parse(R"([{"sound":"hola","time":800}])"));
+    EXPECT_EQ(s["sounds"], (json::array({{{"sound", "hola"}, {"time", kPhraseDelayMs}}})));
     EXPECT_EQ(state()["sounds"], json::array());
     send("wait 100");
     send("tap repeatButton");
-    send("tap repeatButton"); // locked for 1600 ms: no second play
-    EXPECT_EQ(state()["sounds"], json::parse(R"([{"sound":"hola","time":900}])"));
+    send("tap repeatButton"); // locked for kRepeatLockMs: no second play
+    EXPECT_EQ(state()["sounds"],
+              (json::array({{{"sound", "hola"}, {"time", kPhraseDelayMs + 100}}})));
 
     send("tap homeButton");
     send("tap moreLessonsButton");

@@ -172,13 +172,15 @@ TEST_F(LearningAids, SlowAndSpeakerOnAScreenShareTheLockAndANewScreenArmsBoth)
     wait(1);
     tap("slowButton");
     tap("repeatButton");
-    EXPECT_EQ(playsFrom(first), (Plays{play("hola", first), play("hola_slow", first + 1600)}));
+    EXPECT_EQ(playsFrom(first),
+              (Plays{play("hola", first), play("hola_slow", first + kRepeatLockMs)}));
     // A screen entered while both rest arms both for its phrase, as the speaker always was.
     tap("nextButton");
     tap("slowButton");
     tap("repeatButton");
-    EXPECT_EQ(playsFrom(first + 1600),
-              (Plays{play("hola_slow", first + 1600), play("buenos_dias_slow", first + 1600)}));
+    EXPECT_EQ(playsFrom(first + kRepeatLockMs),
+              (Plays{play("hola_slow", first + kRepeatLockMs),
+                     play("buenos_dias_slow", first + kRepeatLockMs)}));
     // The picture quiz's slow button rests with its speaker in the same way.
     for (int i = 0; i < 3; ++i) {
         tap(i < 2 ? "nextButton" : "nextToButton");
@@ -260,8 +262,8 @@ TEST_F(LearningAids, AnOverlayOverTheSpokenPhraseSpeaksItAgainAsItCloses)
         bool again;
     };
     constexpr Case cases[] = {
-        {"closed before the phrase", 799, false},
-        {"closed as the phrase sounds", 800, true},
+        {"closed before the phrase", kPhraseDelayMs - 1, false},
+        {"closed as the phrase sounds", kPhraseDelayMs, true},
         {"closed long after", 5000, true},
     };
     for (const auto& c : cases) {
@@ -271,15 +273,15 @@ TEST_F(LearningAids, AnOverlayOverTheSpokenPhraseSpeaksItAgainAsItCloses)
         const auto entered = now();
         wait(c.closeAfter);
         tap("infoMessage1.msgBackLayer");
-        Plays expected{play("hola", entered + 800)};
+        Plays expected{play("hola", entered + kPhraseDelayMs)};
         if (c.again) {
             expected.push_back(play("hola", entered + c.closeAfter));
         }
-        wait(800);
+        wait(kPhraseDelayMs);
         EXPECT_EQ(playsFrom(entered), expected);
         if (c.again) {
             // The replay rests the speaker and the slow button as a tap on them would.
-            wait(1600 - 800 - 1);
+            wait(kRepeatLockMs - kPhraseDelayMs - 1);
             tap("repeatButton");
             tap("slowButton");
             EXPECT_EQ(playsFrom(entered).size(), expected.size());
@@ -304,8 +306,8 @@ TEST_F(LearningAids, EachQuizPassOverlayReplaysItsFirstQuestionAndAReopenedOneDo
     const auto second = now();
     wait(1000);
     tap("infoMessage1.msgBackLayer");
-    EXPECT_EQ(playsFrom(second),
-              (Plays{play("buenos_dias", second + 800), play("buenos_dias", second + 1000)}));
+    EXPECT_EQ(playsFrom(second), (Plays{play("buenos_dias", second + kPhraseDelayMs),
+                                        play("buenos_dias", second + 1000)}));
     tap("nextButton");
     tap("nextButton");
     tap("nextToButton");
@@ -315,7 +317,8 @@ TEST_F(LearningAids, EachQuizPassOverlayReplaysItsFirstQuestionAndAReopenedOneDo
         const auto t = now();
         wait(2000);
         tap(std::string(overlay) + ".msgBackLayer");
-        EXPECT_EQ(playsFrom(t + 1), (Plays{play("hola", t + 800), play("hola", t + 2000)}));
+        EXPECT_EQ(playsFrom(t + 1),
+                  (Plays{play("hola", t + kPhraseDelayMs), play("hola", t + 2000)}));
         for (int q = 1; q <= 4; ++q) {
             tap("skipButton");
         }

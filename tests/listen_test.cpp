@@ -36,10 +36,10 @@ TEST_F(ListenAndRead, EveryScreenSpeaksItsOwnPhraseOnceAboutEightHundredMsAfterE
             distinct.insert(phrase(n, k));
             EXPECT_TRUE(showsText(session().content().catalogue.phrase(n, k).text));
             const auto entered = now();
-            wait(799);
+            wait(kPhraseDelayMs - 1);
             EXPECT_EQ(playsFrom(entered), Plays{});
             wait(1);
-            EXPECT_EQ(playsFrom(entered), Plays{play(phrase(n, k), entered + 800)});
+            EXPECT_EQ(playsFrom(entered), Plays{play(phrase(n, k), entered + kPhraseDelayMs)});
             wait(3000);
             EXPECT_EQ(playsFrom(entered).size(), 1U) << "the phrase is spoken once only";
             tap(k < kPhrasesPerLesson ? "nextButton" : "nextToButton");
@@ -52,23 +52,23 @@ TEST_F(ListenAndRead, EveryScreenSpeaksItsOwnPhraseOnceAboutEightHundredMsAfterE
 
 TEST_F(ListenAndRead, AScreenLeftWithinTheDelayIsNeverHeardAndTheNextSpeaksWhenItEnds)
 {
-    for (const std::int64_t leaveAfter : {0, 400, 799}) {
+    for (const std::int64_t leaveAfter : {0, kPhraseDelayMs / 2, kPhraseDelayMs - 1}) {
         SCOPED_TRACE("Next after " + std::to_string(leaveAfter) + " ms");
         relaunch();
         startLesson(1);
         const auto entered = now();
         wait(leaveAfter);
         tap("nextButton");
-        wait(800 - leaveAfter);
-        EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 2), entered + 800)});
+        wait(kPhraseDelayMs - leaveAfter);
+        EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 2), entered + kPhraseDelayMs)});
         // The first delay served the second screen; nothing more is due for it.
         wait(3000);
         EXPECT_EQ(playsFrom(entered).size(), 1U);
         // The third screen starts a fresh delay of its own.
         tap("nextButton");
         const auto third = now();
-        wait(800);
-        EXPECT_EQ(playsFrom(third), Plays{play(phrase(1, 3), third + 800)});
+        wait(kPhraseDelayMs);
+        EXPECT_EQ(playsFrom(third), Plays{play(phrase(1, 3), third + kPhraseDelayMs)});
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(ListenAndRead, TwoScreensPassedWithinTheDelaySpeakOnlyTheThird)
     tap("nextButton");
     ASSERT_EQ(frame(), listenFrame(1, 3));
     wait(2000);
-    EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 3), entered + 800)});
+    EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 3), entered + kPhraseDelayMs)});
 }
 
 TEST_F(ListenAndRead, RepeatBeforeTheDelayPlaysAtOnceAndTheDelayedPlayStillFollows)
@@ -92,9 +92,9 @@ TEST_F(ListenAndRead, RepeatBeforeTheDelayPlaysAtOnceAndTheDelayedPlayStillFollo
     wait(200);
     tap("repeatButton");
     EXPECT_EQ(playsFrom(entered), Plays{play(phrase(1, 1), entered + 200)});
-    wait(600);
-    EXPECT_EQ(playsFrom(entered),
-              (Plays{play(phrase(1, 1), entered + 200), play(phrase(1, 1), entered + 800)}));
+    wait(kPhraseDelayMs - 200);
+    EXPECT_EQ(playsFrom(entered), (Plays{play(phrase(1, 1), entered + 200),
+                                         play(phrase(1, 1), entered + kPhraseDelayMs)}));
 }
 
 TEST_F(ListenAndRead, RepeatRestsForSixteenHundredMsAfterATap)
@@ -103,7 +103,11 @@ TEST_F(ListenAndRead, RepeatRestsForSixteenHundredMsAfterATap)
         std::int64_t secondTapAfter;
         bool plays;
     };
-    constexpr Case cases[] = {{1, false}, {800, false}, {1599, false}, {1600, true}, {4000, true}};
+    constexpr Case cases[] = {{1, false},
+                              {kRepeatLockMs / 2, false},
+                              {kRepeatLockMs - 1, false},
+                              {kRepeatLockMs, true},
+                              {4000, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE("second tap after " + std::to_string(c.secondTapAfter) + " ms");
         relaunch();
@@ -136,11 +140,11 @@ TEST_F(ListenAndRead, AScreenEnteredWhileRepeatRestsArmsItForItsOwnPhrase)
     // The lock keeps the schedule of the first tap: still resting at 1000 ms, armed at 1600.
     wait(1000);
     tap("repeatButton");
-    EXPECT_EQ(playsFrom(first + 1), Plays{play(phrase(1, 2), first + 800)});
+    EXPECT_EQ(playsFrom(first + 1), Plays{play(phrase(1, 2), first + kPhraseDelayMs)});
     wait(600);
     tap("repeatButton");
-    EXPECT_EQ(playsFrom(first + 1),
-              (Plays{play(phrase(1, 2), first + 800), play(phrase(1, 2), first + 1600)}));
+    EXPECT_EQ(playsFrom(first + 1), (Plays{play(phrase(1, 2), first + kPhraseDelayMs),
+                                           play(phrase(1, 2), first + kRepeatLockMs)}));
 }
 
 // A sheet's speaker and slow button, placed on the main menu, with a phrase player of
@@ -155,9 +159,12 @@ TEST_F(ListenAndRead, ASpeakerAndItsSlowButtonRestTogetherAfterATapOnEither)
         bool secondPlays;
     };
     constexpr Case cases[] = {
-        {"speaker", "slow", 1, false},   {"slow", "speaker", 1, false},
-        {"slow", "slow", 1599, false},   {"speaker", "slow", 1599, false},
-        {"slow", "speaker", 1600, true}, {"speaker", "slow", 1600, true},
+        {"speaker", "slow", 1, false},
+        {"slow", "speaker", 1, false},
+        {"slow", "slow", 1599, false},
+        {"speaker", "slow", 1599, false},
+        {"slow", "speaker", kRepeatLockMs, true},
+        {"speaker", "slow", kRepeatLockMs, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second + " after " +

@@ -5,6 +5,7 @@
 #include "course_fixture.h"
 
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "lesson/reading_quiz.h"
 
 namespace su::test {
@@ -34,7 +35,7 @@ protected:
         }
         ASSERT_EQ(frame(), readingFrame(n, 1));
         // The phrase delay of the skipped questions is still pending: let it sound first.
-        wait(800);
+        wait(kPhraseDelayMs);
         sounds();
     }
     int picture() { return course().screens().readingQuiz.picture(); }

@@ -54,6 +54,36 @@ TEST(WindowNoticeTest, WithASoundDeviceThereIsNoNotice)
     EXPECT_EQ(run.err.find(kNoSoundNotice), std::string::npos) << run.err;
 }
 
+TEST(WindowNoticeTest, AMoveOfProgressFromTheOldFolderIsShownOnceInTheWindow)
+{
+    // A learner starting from the launcher sees no terminal: the window itself says where
+    // the progress went, on the first start only.
+    test::TempDir dir;
+    const auto home = dir.path() / "home";
+    std::filesystem::create_directories(home / ".local/share/spanish-unit1");
+    test::putFile(home / ".local/share/spanish-unit1/dataqvt-001-l1.txt", "3,1,0");
+    test::putFile(dir.path() / "menu.script", "wait 300\nquit\n");
+    test::ProcessOptions options;
+    options.setEnv = {{"SDL_VIDEODRIVER", "dummy"},
+                      {"SDL_AUDIODRIVER", "dummy"},
+                      {"HOME", home.string()},
+                      {"XDG_DATA_HOME", ""},
+                      {"XDG_CACHE_HOME", (dir.path() / "cache").string()},
+                      {"SPANISH_UNIT1_SCRIPT", (dir.path() / "menu.script").string()}};
+    const std::string notice = "spanish-unit1: Your earlier progress is now kept in "
+                               "~/.local/share/io.github.spanishunit1.SpanishUnit1\n";
+    const auto first = test::runApp(options);
+    EXPECT_EQ(first.exitCode(), 0) << first.err;
+    EXPECT_NE(first.err.find(notice), std::string::npos) << first.err;
+    EXPECT_EQ(test::fileBytes(home / ".local/share/io.github.spanishunit1.SpanishUnit1" /
+                              "dataqvt-001-l1.txt"),
+              "3,1,0");
+
+    const auto second = test::runApp(options);
+    EXPECT_EQ(second.exitCode(), 0) << second.err;
+    EXPECT_EQ(second.err.find("earlier progress"), std::string::npos) << second.err;
+}
+
 // The first window of this process, which is the one runWindow opened.
 SDL_Window* openWindow()
 {

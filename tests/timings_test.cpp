@@ -1,0 +1,37 @@
+// The times the course is specified with. Tests wait for them through these constants, so
+// that a change of one fails here, saying which, and in the tests about that time alone
+// (and the golden transcripts, which record every time as it was).
+
+#include <gtest/gtest.h>
+
+#include "course/phrase_player.h"
+#include "lesson/picture_quiz.h"
+#include "lesson/reading_quiz.h"
+#include "screens/main_menu_screen.h"
+
+namespace su::test {
+namespace {
+
+TEST(SpecifiedTimings, EachTimeIsTheOneTheCourseIsSpecifiedWith)
+{
+    struct Case {
+        const char* what;
+        int ms;
+        int specified;
+    };
+    const Case cases[] = {
+        {"the phrase delay (kPhraseDelayMs)", kPhraseDelayMs, 800},
+        {"the repeat lock (kRepeatLockMs)", kRepeatLockMs, 1600},
+        {"the wait after a right answer (kAnswerWaitMs)", kAnswerWaitMs, 1000},
+        {"the wait after a right statement (kReadingWaitMs)", kReadingWaitMs, 1000},
+        {"the splash (kSplashMs)", kSplashMs, 2000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.ms, c.specified)
+            << c.what << " is specified as " << c.specified << " ms; a change of it changes "
+            << "the course: change this table with it and re-record the golden transcripts";
+    }
+}
+
+} // namespace
+} // namespace su::test
