@@ -1,8 +1,11 @@
 #include "drive_command.h"
 
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/platform.h"
@@ -63,11 +66,27 @@ template <typename T> std::optional<T> parseWhole(const std::string& s)
 std::optional<double> parseCoordinate(const std::string& s)
 {
     double value = 0;
+#if defined(__cpp_lib_to_chars)
     const auto* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, value);
     if (ec != std::errc{} || ptr != end || !std::isfinite(value)) {
         return std::nullopt;
     }
+#else
+    // A C++ library without from_chars for reals (the browser build's): strtod in the "C"
+    // locale, refusing what from_chars refuses and strtod takes (a sign "+", leading
+    // space, hexadecimal).
+    if (s.empty() || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0])) != 0 ||
+        s.find_first_of("xX") != std::string::npos) {
+        return std::nullopt;
+    }
+    errno = 0;
+    char* stop = nullptr;
+    value = std::strtod(s.c_str(), &stop);
+    if (stop != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+#endif
     return value;
 }
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks the layering of the code: no two folders under src/ and app/ include each
 # other, directly or through other folders, and the course's logic (everything under
-# src/ but the SDL backend) includes no SDL header. With --self-test it first shows that
-# a tree with a circle is caught.
+# src/ but the SDL backend) includes no SDL header, and only the web backend and the
+# page's entry point (app/web_main.cpp) include the browser's (emscripten) headers. With
+# --self-test it first shows that a tree with a circle is caught.
 set -eu
 
 # Prints "from to" for every include that leads from one folder into another.
@@ -36,6 +37,13 @@ check_tree() {
         echo "$sdl" >&2
         return 1
     fi
+    web=$(cd "$1" && grep -rlE '^#include [<"]emscripten' src app --exclude-dir=web 2>/dev/null |
+        grep -vx 'app/web_main.cpp' || true)
+    if [ -n "$web" ]; then
+        echo "browser headers outside src/backends/web and app/web_main.cpp in:" >&2
+        echo "$web" >&2
+        return 1
+    fi
 }
 
 root=${1:-.}
@@ -49,6 +57,12 @@ if [ "$root" = --self-test ]; then
     printf '#include "a/a.h"\n' >"$fake/src/c/c.h"
     if check_tree "$fake" 2>/dev/null; then
         echo "a circle of three folders went unnoticed" >&2
+        exit 1
+    fi
+    rm "$fake/src/c/c.h"
+    printf '#include <emscripten.h>\n' >"$fake/src/c/c.h"
+    if check_tree "$fake" 2>/dev/null; then
+        echo "a browser header in the course's logic went unnoticed" >&2
         exit 1
     fi
 fi

@@ -56,6 +56,10 @@ bool hasGraphicsDevice()
 // on the processor. SDL has Xlib loaded already; it is looked up, not loaded again.
 bool x11OffersDirectRendering(SDL_Window* window)
 {
+#if !defined(SDL_VIDEO_DRIVER_X11)
+    (void)window; // an SDL without X11 (the browser's): the graphics device decides
+    return true;
+#else
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
@@ -78,6 +82,7 @@ bool x11OffersDirectRendering(SDL_Window* window)
     }
     dlclose(xlib);
     return direct;
+#endif
 }
 
 int rendererIndex(const char* name)

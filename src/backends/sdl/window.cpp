@@ -71,7 +71,16 @@ public:
     {
     }
 
-    int run();
+    // The loop of the window: a step at a time, each taking the events at hand (waiting
+    // for the next when `block`), bringing the clock up to date and drawing a frame when
+    // something changed. False once the app has ended or the window is closed.
+    void begin();
+    bool step(bool block);
+    void end();
+    // How long the last step found the window idle: milliseconds until its next timer or
+    // notice, 0 when it has more to prepare, -1 when only the learner can wake it.
+    [[nodiscard]] int idleMs() const { return idleMs_; }
+    [[nodiscard]] std::uint64_t framesDrawn() const { return framesDrawn_; }
 
 private:
     // Makes ahead of time what the coming frames will draw, when nothing else waits.
@@ -83,7 +92,7 @@ private:
     void present();
     bool handle(const SDL_Event& e);
     void catchUp();
-    void waitForWork();
+    void waitForWork(bool block);
     void updateNotices();
     void writeScreenshot();
     [[nodiscard]] bool onNotice(int windowX, int windowY) const;
@@ -103,6 +112,8 @@ private:
     TimeUs startUs_;
     bool closed_ = false;
     bool dirty_ = true;
+    int idleMs_ = 0;
+    std::uint64_t framesDrawn_ = 0;
     bool presented_ = false;
     // Set when a frame had to make textures: the screen is new, so what it may show next
     // is made while the app waits.
@@ -188,6 +199,7 @@ void Window::present()
     }
     SDL_RenderPresent(renderer_);
     dirty_ = false;
+    ++framesDrawn_;
     if (frameTimesFile_ != nullptr) {
         frameTimesMs_.emplace_back(static_cast<double>(SDL_GetPerformanceCounter() - began) *
                                        1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()),
@@ -447,7 +459,7 @@ void Window::updateNotices()
     std::fprintf(stderr, "spanish-unit1: %s\n", notices_.text().c_str());
 }
 
-void Window::waitForWork()
+void Window::waitForWork(bool block)
 {
     int timeoutMs = -1; // nothing is due: only the user can wake the app
     std::optional<TimeUs> due = hooks_.scheduler.nextDue();
@@ -465,9 +477,11 @@ void Window::waitForWork()
                         ? 0
                         : static_cast<int>(std::min<TimeUs>((wait + 999) / 1000, kLongestSleepMs));
     }
+    idleMs_ = timeoutMs;
     SDL_Event e;
-    const bool got =
-        timeoutMs < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeoutMs) != 0;
+    const bool got = !block          ? SDL_PollEvent(&e) != 0
+                     : timeoutMs < 0 ? SDL_WaitEvent(&e) != 0
+                                     : SDL_WaitEventTimeout(&e, timeoutMs) != 0;
     if (got) {
         do {
             catchUp();
@@ -481,37 +495,45 @@ void Window::waitForWork()
     dirty_ = input_.flush() || dirty_;
 }
 
-int Window::run()
+void Window::begin()
 {
     hooks_.scheduler.setAlwaysDisplayFrames(false);
     fit();
     updateNotices();
-    while (!closed_ && !hooks_.app.exited()) {
-        if (dirty_) {
-            present();
-        }
-        waitForWork();
-        if (closed_ || hooks_.app.exited()) {
-            break;
-        }
-        catchUp();
-        updateNotices();
-        if (hooks_.takeScreenshotRequest) {
-            if (auto file = hooks_.takeScreenshotRequest(); !file.empty()) {
-                screenshotFile_ = std::move(file);
-                dirty_ = true;
-            }
-        }
-        if (dirty_) {
-            // A tap or a tick may have put another control under the resting mouse.
-            input_.refreshHover();
+    present();
+}
+
+bool Window::step(bool block)
+{
+    if (closed_ || hooks_.app.exited()) {
+        return false;
+    }
+    waitForWork(block);
+    if (closed_ || hooks_.app.exited()) {
+        return false;
+    }
+    catchUp();
+    updateNotices();
+    if (hooks_.takeScreenshotRequest) {
+        if (auto file = hooks_.takeScreenshotRequest(); !file.empty()) {
+            screenshotFile_ = std::move(file);
+            dirty_ = true;
         }
     }
+    if (dirty_) {
+        // A tap or a tick may have put another control under the resting mouse.
+        input_.refreshHover();
+        present();
+    }
+    return true;
+}
+
+void Window::end()
+{
     if (!screenshotFile_.empty()) {
         present(); // a screenshot asked for just before the app ended
     }
     writeFrameTimes();
-    return 0;
 }
 
 // Without a display SDL falls back to drivers that show nothing; a window there would
@@ -528,6 +550,35 @@ bool onRealDisplay()
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     return asked != nullptr && std::strstr(asked, driver) != nullptr;
 }
+
+// The window, its renderer and its loop, closed together.
+class OpenWindow : public WindowSteps {
+public:
+    OpenWindow(WindowHooks& hooks, SDL_Window* window, SDL_Renderer* renderer)
+        : window_(window), renderer_(renderer), loop_(hooks, window, renderer)
+    {
+        loop_.begin();
+    }
+    ~OpenWindow() override
+    {
+        loop_.end();
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    OpenWindow(const OpenWindow&) = delete;
+    OpenWindow& operator=(const OpenWindow&) = delete;
+
+    bool step() override { return loop_.step(false); }
+    [[nodiscard]] int idleMs() const override { return loop_.idleMs(); }
+    [[nodiscard]] std::uint64_t framesDrawn() const override { return loop_.framesDrawn(); }
+    bool stepWaiting() { return loop_.step(true); }
+
+private:
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    Window loop_;
+};
 
 } // namespace
 
@@ -591,15 +642,14 @@ int runWindow(WindowHooks& hooks)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return code;
     }
-    int code = 0;
-    {
-        Window loop(hooks, window, renderer);
-        code = loop.run();
+    auto loop = std::make_unique<OpenWindow>(hooks, window, renderer);
+    if (hooks.takeSteps) {
+        hooks.takeSteps(std::move(loop));
+        return 0;
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return code;
+    while (loop->stepWaiting()) {
+    }
+    return 0;
 }
 
 } // namespace su

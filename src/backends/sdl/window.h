@@ -54,6 +54,23 @@ private:
     unsigned serial_ = 0;
 };
 
+// The open window's loop, for a host that runs it a step at a time from callbacks of its
+// own (the browser's animation frames) instead of runWindow's blocking loop. Destroying
+// it closes the window.
+class WindowSteps {
+public:
+    virtual ~WindowSteps() = default;
+    // Takes the events at hand without waiting for more, brings the clock up to date and
+    // draws a frame when something changed. False once the app has ended or the window
+    // is closed.
+    virtual bool step() = 0;
+    // How long the last step found the window idle: milliseconds until its next timer or
+    // notice, 0 when it has more to prepare, -1 when only the learner can wake it.
+    [[nodiscard]] virtual int idleMs() const = 0;
+    // How many frames have been drawn.
+    [[nodiscard]] virtual std::uint64_t framesDrawn() const = 0;
+};
+
 struct WindowHooks {
     Scheduler& scheduler;
     KeyEvents& keys;
@@ -80,6 +97,9 @@ struct WindowHooks {
     // Which screen shows, as a number that changes when the screen does: what is
     // reachable is then offered anew. May be empty.
     std::function<int()> screen{};
+    // When set, runWindow opens the window, hands its loop here to be run a step at a time
+    // and returns at once.
+    std::function<void(std::unique_ptr<WindowSteps>)> takeSteps{};
 };
 
 // The smallest window, in screen points, at which every text of the stage stays
