@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -236,13 +237,33 @@ std::optional<fs::path> findContentDir(std::vector<fs::path>& tried)
 fs::path defaultDataDir()
 {
     const auto home = dataHome();
-    return home.empty() ? fs::path(std::string(".") + kAppId) : home / kAppId;
+    return home.empty() ? fs::path() : home / kAppId;
 }
 
 fs::path oldDefaultDataDir()
 {
     const auto home = dataHome();
-    return home.empty() ? fs::path(".spanish-unit1") : home / "spanish-unit1";
+    return home.empty() ? fs::path() : home / "spanish-unit1";
+}
+
+bool insideFolder(const fs::path& dir, const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::path d = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec || f.empty()) {
+        return sameFolder(dir, folder);
+    }
+    auto di = d.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++di) {
+        if (fi->empty() && std::next(fi) == f.end()) {
+            break; // a trailing separator
+        }
+        if (di == d.end() || *di != *fi) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string progressMoveNotice(const std::string& report, const fs::path& oldDir,

@@ -20,12 +20,16 @@ inline constexpr const char* kAppId = "io.github.spanishunit1.SpanishUnit1";
 std::optional<std::filesystem::path> findContentDir(std::vector<std::filesystem::path>& tried);
 
 // $XDG_DATA_HOME/<app id>, or ~/.local/share/<app id>: a folder no install prefix holds.
+// Empty when neither XDG_DATA_HOME nor HOME says where that is.
 std::filesystem::path defaultDataDir();
 // The folder older versions kept progress in: $XDG_DATA_HOME/spanish-unit1.
 std::filesystem::path oldDefaultDataDir();
 
 // Whether two paths name the same folder (false when either does not exist).
 bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
+// Whether `dir` is `folder` or lies inside it, as the paths resolve (a part of `dir` that
+// does not exist yet counts as written).
+bool insideFolder(const std::filesystem::path& dir, const std::filesystem::path& folder);
 
 // Brings progress from `oldDir` into `newDir` once. When only the old folder holds
 // progress, its progress files are moved over and the folder removed if nothing else is

@@ -1,12 +1,15 @@
 #include "drive.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
 #include "backends/sdl/offscreen.h"
 #include "backends/sdl/sdl_text.h"
 #include "drive_state.h"
+#include "runtime/log.h"
 
 namespace su {
 
@@ -78,7 +81,7 @@ json DriveSession::screenshot(const std::string& file)
 
 namespace {
 
-enum class LineRead { line, tooLong, end };
+enum class LineRead { line, tooLong, cutOff, end };
 
 // The command lines of the input, read in as large pieces as the input has ready. It can
 // tell whether a whole line is already at hand, so that the answers given so far need go
@@ -126,18 +129,16 @@ public:
                 scanned_ = 0;
             }
             if (ended_) {
-                // A last line without its line end still counts.
+                // A last line without its line end may have been cut off by whatever wrote
+                // it: it is answered as such, never run.
                 const bool any = tooLong || at_ < held_.size();
-                if (!tooLong) {
-                    line.assign(held_, at_);
-                }
                 held_.clear();
                 at_ = 0;
                 scanned_ = 0;
                 if (!any) {
                     return LineRead::end;
                 }
-                return tooLong ? LineRead::tooLong : LineRead::line;
+                return tooLong ? LineRead::tooLong : LineRead::cutOff;
             }
             if (!takeReady()) {
                 takeWaiting();
@@ -219,17 +220,34 @@ int runDrive(HeadlessSession& session, std::istream& in, std::ostream& out)
     std::string line;
     std::string held; // answers not yet written, each with its line end
     auto send = [&out, &held] {
+        errno = 0;
         out.write(held.data(), static_cast<std::streamsize>(held.size()));
         out.flush();
         held.clear();
+        if (!out) {
+            const int why = errno;
+            errorLog(std::string("--drive: cannot write the answers") +
+                     (why != 0 ? std::string(": ") + std::strerror(why) : std::string()) +
+                     "; the run ends here");
+            return false;
+        }
+        return true;
     };
     while (!drive.quitRequested()) {
         if (!held.empty() && (held.size() >= kHeldAnswerBytes || !lines.lineAtHand())) {
-            send();
+            if (!send()) {
+                return kAnswersLostExitCode;
+            }
         }
         const LineRead read = lines.next(line);
         if (read == LineRead::end) {
             break;
+        }
+        if (read == LineRead::cutOff) {
+            held += driveFailure("the last line ends without a line end, as if cut off; not run")
+                        .dump();
+            held += '\n';
+            continue;
         }
         if (read == LineRead::tooLong) {
             held += driveFailure("the line is longer than " + std::to_string(kMaxDriveLineBytes) +
@@ -241,8 +259,8 @@ int runDrive(HeadlessSession& session, std::istream& in, std::ostream& out)
         drive.handle(line, held);
         held += '\n';
     }
-    if (!held.empty()) {
-        send();
+    if (!held.empty() && !send()) {
+        return kAnswersLostExitCode;
     }
     return 0;
 }

@@ -45,7 +45,12 @@ private:
     bool quit_ = false;
 };
 
-// Reads commands until end of input or quit.
+// The exit status of a drive run whose answers could not be written (a full device, a
+// reader that went away): the commands after the failure are not run.
+inline constexpr int kAnswersLostExitCode = 6;
+
+// Reads commands until end of input or quit. Returns the exit status: 0, or
+// kAnswersLostExitCode, said on standard error, when an answer could not be written.
 int runDrive(HeadlessSession& session, std::istream& in, std::ostream& out);
 
 } // namespace su

@@ -98,7 +98,11 @@ std::optional<int> parseKey(const std::string& k)
     if (k == "menu") {
         return kMenuKeyCode;
     }
-    return parseWhole<int>(k);
+    const auto code = parseWhole<int>(k);
+    if (code && *code < 0) {
+        return std::nullopt; // no key has a negative code
+    }
+    return code;
 }
 
 // Each reader fills in the arguments of its command and gives the protocol's error when
@@ -125,6 +129,10 @@ std::string readTap(const CommandLine& in, DriveCommand& c)
         return "tap needs one PATH";
     }
     c.path = in.words[1];
+    // Every part of a path names an object: "a.", ".a" and "a..b" have an empty part.
+    if (c.path.front() == '.' || c.path.back() == '.' || c.path.find("..") != std::string::npos) {
+        return "tap: \"" + c.path + "\" has an empty part between its dots";
+    }
     return "";
 }
 

@@ -166,7 +166,8 @@ json reviewJson(const CourseTimeline& course)
 
 TakenRecords takeRecords(HeadlessSession& session)
 {
-    return TakenRecords{session.audio.takePlays(), session.links.takeLinks()};
+    return TakenRecords{session.audio.takePlays(), session.links.takeLinks(),
+                        session.audio.takeDroppedPlays(), session.links.takeDroppedLinks()};
 }
 
 json stateJson(HeadlessSession& session, const TakenRecords& taken)
@@ -193,6 +194,9 @@ json stateJson(HeadlessSession& session, const TakenRecords& taken)
     }
     s["sounds"] = std::move(sounds);
     s["links"] = taken.links;
+    if (taken.droppedSounds != 0 || taken.droppedLinks != 0) {
+        s["dropped"] = json{{"sounds", taken.droppedSounds}, {"links", taken.droppedLinks}};
+    }
     s["keyHandlers"] =
         json{{"keyDown", session.keys.keyDown.names()}, {"keyUp", session.keys.keyUp.names()}};
     s["stageHandlers"] = json{{"swipe", session.gestures.swipe.names()}};
@@ -822,6 +826,13 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     });
     w.lit(",\"links\":");
     w.strings(taken.links);
+    if (taken.droppedSounds != 0 || taken.droppedLinks != 0) {
+        w.lit(",\"dropped\":{\"sounds\":");
+        w.integer(static_cast<std::int64_t>(taken.droppedSounds));
+        w.lit(",\"links\":");
+        w.integer(static_cast<std::int64_t>(taken.droppedLinks));
+        w.lit("}");
+    }
     w.lit(",\"keyHandlers\":{\"keyDown\":");
     w.names(session.keys.keyDown);
     w.lit(",\"keyUp\":");

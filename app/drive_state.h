@@ -16,6 +16,10 @@ namespace su {
 struct TakenRecords {
     std::vector<SoundPlay> sounds;
     std::vector<std::string> links;
+    // How many of each were let go, past the most held between two answers; reported as
+    // "dropped" only when any were.
+    std::size_t droppedSounds = 0;
+    std::size_t droppedLinks = 0;
 };
 TakenRecords takeRecords(HeadlessSession& session);
 

@@ -12,8 +12,12 @@ HeadlessSession::HeadlessSession(const CourseContent& content, std::filesystem::
 {
     if (!makeStorage_) {
         makeStorage_ = [](const std::filesystem::path& dir, Scheduler& clock) {
-            return SessionStorage{std::make_unique<DirectoryStorage>(dir, clock),
-                                  std::make_unique<FileSharedObjectStore>(dir)};
+            auto files = std::make_unique<DirectoryStorage>(dir, clock);
+            auto store = std::make_unique<FileSharedObjectStore>(dir);
+            // As in the window: a save that reaches the folder saves what could not be.
+            files->setOnSaved([s = store.get()] { s->retryFailed(); });
+            store->setOnSaved([f = files.get()] { f->retryUnsaved(); });
+            return SessionStorage{std::move(files), std::move(store)};
         };
     }
     audio.known = content_.catalogue.soundAssets();

@@ -1,6 +1,7 @@
 // spanish-unit1: the course in a window, or in the scripted drive mode.
 
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <iostream>
@@ -37,6 +38,7 @@ constexpr const char* kHelpFooter = R"(Exit status:
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
   4  another copy, a window or --drive, is already open on the data folder
+  6  --drive could not write its answers (a full disk, a closed pipe)
 
 Environment:
   SPANISH_UNIT1_CONTENT  the content folder, instead of the installed one
@@ -156,6 +158,14 @@ int run(int argc, char** argv)
         su::errorLog("--data-dir: the folder name is empty");
         return kBadCommandLineExitCode;
     }
+    if (dataDirOption->count() != 0 && dataDir.front() == '-') {
+        // "--data-dir --drive" forgot the folder: the next option is no folder name.
+        su::errorLog("--data-dir: \"" + dataDir +
+                     "\" looks like an option, not a folder (for a "
+                     "folder of that name, write ./" +
+                     dataDir + ")");
+        return kBadCommandLineExitCode;
+    }
     std::uint64_t seed = 0;
     if (seedOption->count() != 0) {
         if (const auto problem = checkSeed(seedText); !problem.empty()) {
@@ -194,13 +204,19 @@ int run(int argc, char** argv)
     std::string startNotice;
     if (dataDirOption->count() != 0) {
         data = dataDir;
-        if (su::sameFolder(data, *contentDir)) {
+        if (su::insideFolder(data, *contentDir)) {
             su::errorLog("--data-dir: " + dataDir +
-                         " is the course's content folder; progress is kept apart from it");
+                         " is the course's content folder or inside it; progress is kept apart "
+                         "from it");
             return kBadCommandLineExitCode;
         }
     } else {
         data = su::defaultDataDir();
+        if (data.empty()) {
+            su::errorLog("cannot tell where to keep progress: neither XDG_DATA_HOME nor HOME is "
+                         "set; set HOME, or give --data-dir");
+            return kBadCommandLineExitCode;
+        }
         if (const auto moved = su::migrateProgress(su::oldDefaultDataDir(), data)) {
             su::errorLog(*moved);
             // A learner who starts from the launcher sees no terminal: the window says it too.
@@ -243,6 +259,9 @@ int run(int argc, char** argv)
             su::errorLog(lock.refusal());
             return su::kAlreadyOpenExitCode;
         }
+        // A reader that goes away is told apart from a finished run by the failed write,
+        // not by a signal that ends the process without a word.
+        std::signal(SIGPIPE, SIG_IGN);
         su::HeadlessSession session(*content, data, seed);
         if (today) {
             session.calendar.setFirstDay(*today);

@@ -1,7 +1,12 @@
 #include "script_player.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <limits>
 
 #include "drive_command.h"
@@ -45,13 +50,68 @@ ScriptPlayer::ScriptPlayer(Scheduler& scheduler, KeyEvents& keys, Gestures& gest
 
 bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
 {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    // Opened without waiting, so that a pipe with no writer or a device cannot hold up the
+    // start; only a plain file is read, and no more of it than the limits allow.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = file.string() + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        error = file.string() + (folder ? ": is a folder, not a script file"
+                                        : ": is not a plain file (a pipe or a device)");
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxScriptBytes) {
+        ::close(fd);
+        error = file.string() + ": is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+        return false;
+    }
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = file.string() + ": cannot be read (" + std::strerror(errno) + ")";
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > kMaxScriptBytes) {
+            ::close(fd);
+            error =
+                file.string() + ": is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+            return false;
+        }
+    }
+    ::close(fd);
+
+    std::size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        std::size_t end = text.find('\n', at);
+        const bool cutOff = end == std::string::npos;
+        if (cutOff) {
+            end = text.size();
+        }
+        if (end - at > kMaxDriveLineBytes) {
+            error = file.string() + ":" + std::to_string(number) + ": the line is longer than " +
+                    std::to_string(kMaxDriveLineBytes) + " bytes";
+            return false;
+        }
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') {
             continue;

@@ -24,12 +24,17 @@
 
 namespace su {
 
+// The most a script file may hold: far more than any run of the course takes.
+inline constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
+
 class ScriptPlayer : private DriveTarget {
 public:
     ScriptPlayer(Scheduler& scheduler, KeyEvents& keys, Gestures& gestures, AppControl& app,
                  CourseTimeline& course);
 
-    // Reads the script; false, saying why in `error`, when a line is not a command.
+    // Reads the script; false, saying why in `error` (which names the file), when the file
+    // is not a plain file (a folder, a pipe, a device), is larger than kMaxScriptBytes, or
+    // holds a line that is longer than a drive line may be or is not a command.
     bool load(const std::filesystem::path& file, std::string& error);
     // Carries out the commands up to the first wait, and the rest as the clock reaches them.
     void start();

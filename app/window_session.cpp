@@ -61,6 +61,10 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     SdlText text;
     DirectoryStorage storage(options.dataDir, scheduler);
     FileSharedObjectStore store(options.dataDir);
+    // A save that reaches the folder means it takes writes again: whatever the run could
+    // not save before, of either kind, is saved now.
+    storage.setOnSaved([&store] { store.retryFailed(); });
+    store.setOnSaved([&storage] { storage.retryUnsaved(); });
     LocalCalendar localCalendar;
     ClockCalendar fixedCalendar(scheduler, options.today.value_or(0));
     Calendar& calendar = options.today ? static_cast<Calendar&>(fixedCalendar) : localCalendar;
@@ -105,6 +109,10 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     // store or credit link that the desktop could not open.
     bool soundNoticeShown = false;
     int linkFailuresShown = 0;
+    // A save that failed stays on screen until a later save reaches the disk: the menu
+    // shows the scores kept in memory, and the learner must not think them kept.
+    std::string saveNotice;
+    int saveFailuresShown = 0;
     bool reviewNoticeShown = false;
     if (script) {
         hooks.takeScreenshotRequest = [&script] { return script->takeWindowShot(); };
@@ -125,6 +133,19 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
         } else if (!audio.silent() && soundNoticeShown) {
             soundNoticeShown = false;
             notices.hide(kNoSoundNotice);
+        }
+        auto problem = storage.saveProblem();
+        if (!problem) {
+            problem = store.saveProblem();
+        }
+        const int saveFailures = storage.saveFailures() + store.saveFailures();
+        if (problem && saveFailures > saveFailuresShown) {
+            saveFailuresShown = saveFailures;
+            saveNotice = kSaveFailedNotice + *problem;
+            notices.show(saveNotice);
+        } else if (!problem && !saveNotice.empty()) {
+            notices.hide(saveNotice);
+            saveNotice.clear();
         }
         // A review schedule that was damaged and set aside at start is said once.
         if (const auto& notice = course.context().review().notice();

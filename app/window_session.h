@@ -13,6 +13,8 @@ namespace su {
 // The window's own notices.
 inline constexpr const char* kNoSoundNotice = "No sound device: the listening exercises need sound";
 inline constexpr const char* kLinkFailedNotice = "The link could not be opened on this desktop";
+// Begins the notice of a save that failed; the folder and the reason follow.
+inline constexpr const char* kSaveFailedNotice = "Progress is not being saved: ";
 inline constexpr int kReviewNoticeMs = 10000;
 
 struct WindowOptions {

@@ -135,7 +135,10 @@ class PictureCheck(unittest.TestCase):
         cases = [("one lesson shows a file twice",
                   lambda: shutil.copy(self.dir / "pictures/sunset.svg", self.dir / "pictures/sun.svg")),
                  ("a pale picture on the pale card",
-                  lambda: (self.dir / "pictures/night.svg").write_text(pale_moon))]
+                  lambda: (self.dir / "pictures/night.svg").write_text(pale_moon)),
+                 ("a picture cut short that still begins as an SVG",
+                  lambda: (self.dir / "pictures/splash.svg").write_text(
+                      (CONTENT / "pictures/splash.svg").read_text()[:120]))]
         for what, spoil in cases:
             with self.subTest(what):
                 self.setUp()

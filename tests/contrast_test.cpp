@@ -19,6 +19,7 @@
 #include "backends/sdl/renderer.h"
 #include "content/catalogue.h"
 #include "course_fixture.h"
+#include "platform/calendar.h"
 
 namespace su::test {
 namespace {
@@ -241,6 +242,8 @@ protected:
 
 TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
 {
+    // On a day of its own, so that the next day brings the review of its mistakes.
+    relaunchOn(*parseDate("2027-01-04"));
     wait(3000);
     measure("main menu");
     key(kMenuKeyCode);
@@ -313,6 +316,14 @@ TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
     tap("nextLessonButton");
     ASSERT_EQ(frame(), kPromoFrame);
     measure("promotion");
+    relaunchOn(*parseDate("2027-01-05"));
+    wait(3000);
+    measure("main menu, review due");
+    tap("reviewCard.reviewCardButton");
+    wait(1000);
+    measure("review of the day");
+    tap("reviewChoice1");
+    measure("review of the day, answered");
 
     std::printf("%-24s %-44s %-18s %-8s %-8s %7s %6s\n", "screen", "what", "kind", "colour",
                 "behind", "ratio", "needs");

@@ -210,6 +210,10 @@ TEST(CommandLineTest, BadSeedsDatesAndAnEmptyDataFolderAreRefusedNamingWhatIsAll
         {{"--today", "1969-12-31"}, "YYYY-MM-DD"},
         {{"--today", "tomorrow"}, "YYYY-MM-DD"},
         {{"--data-dir", ""}, "--data-dir"},
+        {{"--data-dir", "--verbose"}, "looks like an option"},
+        {{"--data-dir", "-v"}, "looks like an option"},
+        {{"--data-dir", std::string(SU_SOURCE_CONTENT_DIR) + "/layout"}, "content folder"},
+        {{"--data-dir", std::string(SU_SOURCE_CONTENT_DIR) + "/pictures/new/d"}, "content folder"},
         {{"--no-such-option"}, "--no-such-option"},
     };
     test::TempDir data;
@@ -226,6 +230,16 @@ TEST(CommandLineTest, BadSeedsDatesAndAnEmptyDataFolderAreRefusedNamingWhatIsAll
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_TRUE(run.lines.empty()) << c.args.back();
     }
+    EXPECT_FALSE(fs::exists(std::string(SU_SOURCE_CONTENT_DIR) + "/pictures/new"));
+    // With neither XDG_DATA_HOME nor HOME there is no telling where progress goes: the
+    // program says so instead of keeping it in whatever folder it was started in.
+    test::ProcessOptions homeless;
+    homeless.args = {"--drive"};
+    homeless.unsetEnv = {"HOME", "XDG_DATA_HOME"};
+    const auto run = test::runApp(homeless, "quit\n");
+    EXPECT_EQ(run.exitCode(), 1) << run.err;
+    EXPECT_NE(run.err.find("neither XDG_DATA_HOME nor HOME"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.lines.empty());
     test::ProcessOptions largest;
     largest.args = {"--drive", "--data-dir", data.path().string(), "--seed",
                     "18446744073709551615"};

@@ -12,6 +12,7 @@
 
 #include "app_process.h"
 #include "course_fixture.h"
+#include "drive.h"
 
 namespace su::test {
 namespace {
@@ -132,12 +133,14 @@ TEST(DriveProgram, QuitAnswersAndExitsWithStatusZero)
     EXPECT_TRUE(std::filesystem::is_directory(scratch.path() / "d"))
         << "the data directory is created when missing";
 
-    // The end of the input ends the run as well; a line may end in CR LF.
+    // The end of the input ends the run as well; a line may end in CR LF, and a last line
+    // that the end cuts off is answered as an error, not run.
     const auto eof = runProgram(data, "state\r\nwait 1", scratch.path());
     EXPECT_EQ(eof.status, 0);
     ASSERT_EQ(eof.lines.size(), 2U);
     EXPECT_EQ(json::parse(eof.lines[0])["ok"], true);
-    EXPECT_EQ(json::parse(eof.lines[1])["time"], 1);
+    EXPECT_EQ(json::parse(eof.lines[1])["ok"], false);
+    EXPECT_NE(eof.lines[1].find("cut off"), std::string::npos) << eof.lines[1];
 }
 
 // A client may send many commands at once or wait for each answer before the next, even
@@ -174,6 +177,44 @@ TEST(DriveProgram, EachWholeLineSentIsAnsweredWithoutWaitingForMore)
     EXPECT_EQ(json::parse(lines[4])["frame"], kMainMenuFrame);
     EXPECT_EQ(json::parse(lines[5])["time"], 3132);
     EXPECT_EQ(lines[6], lines[8]);
+}
+
+// Answers that cannot be written end the run with a message and a status of their own,
+// not with a run that carries on unheard and reports success.
+TEST(DriveProgram, AnswersThatCannotBeWrittenEndTheRunWithAMessage)
+{
+    TempDir scratch;
+    {
+        std::ofstream commands(scratch.path() / "commands.txt");
+        for (int i = 0; i < 400; ++i) {
+            commands << "state\nwait 10\n";
+        }
+        commands << "tap part3.part3Button\nquit\n";
+    }
+    const std::string app = std::string("'") + SU_APP_BINARY + "' --drive --data-dir '" +
+                            (scratch.path() / "d").string() + "' < '" +
+                            (scratch.path() / "commands.txt").string() + "' 2>'" +
+                            (scratch.path() / "err").string() + "'";
+    const struct {
+        const char* what;
+        std::string command;
+    } cases[] = {
+        {"a full device", app + " > /dev/full; exit $?"},
+        {"a reader that went away", app + " | head -c 1 > /dev/null; exit ${PIPESTATUS[0]}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scratch.path() / "d");
+        const auto script = scratch.path() / "run.sh";
+        std::ofstream(script) << c.command << "\n";
+        const int status = std::system(("bash '" + script.string() + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), kAnswersLostExitCode);
+        const std::string err = fileBytes(scratch.path() / "err");
+        EXPECT_NE(err.find("cannot write the answers"), std::string::npos) << err;
+        // The commands after the failure did not run: no lesson was chosen.
+        EXPECT_FALSE(std::filesystem::exists(scratch.path() / "d" / "zeqLearnApp.store.json"));
+    }
 }
 
 TEST(DriveProgram, HelpListsTheDriveOptions)

@@ -361,6 +361,11 @@ TEST_F(DriveProtocol, BadLinesAnswerAnErrorNamingTheCommandAndChangeNothing)
         {"tap part1.nope", "part1.nope"},
         {"tap options_mc.aboutButton", "options_mc.aboutButton"}, // its parent is hidden
         {"tap part2.selectedPartArea", "part2.selectedPartArea"}, // hidden itself
+        {"tap startButton.", "startButton."},
+        {"tap .startButton", ".startButton"},
+        {"tap part1..part1Button", "part1..part1Button"},
+        {"key -1", "key"},
+        {"keydown -5", "keydown"},
         {"tapat", "tapat"},
         {"tapat 10", "tapat"},
         {"tapat a b", "tapat"},
@@ -540,6 +545,14 @@ TEST_F(DriveProtocol, ScreenshotWritesAPngOfTheStage)
     };
     EXPECT_EQ(be32(16), 480);
     EXPECT_EQ(be32(20), 800);
+    // Written with the mode any new file of the process gets, as the umask says.
+    const mode_t mask = ::umask(022);
+    const auto second = dir_.path() / "second.png";
+    ASSERT_EQ(send("screenshot " + second.string())["ok"], true);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(second.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     const json before = state();
     const json bad = send("screenshot " + (dir_.path() / "no" / "such" / "dir.png").string());
@@ -588,8 +601,9 @@ TEST_F(DriveProtocol, HostileDriveLinesAreRefusedAndTheSessionGoesOn)
         << "no temporary file is left behind";
 }
 
-// Where a line ends decides what is read: a line end, CR LF or the end of the input; a
-// line just within the limit is read, one past it refused, at the end of the input too.
+// Where a line ends decides what is read: a line end or CR LF; a last line that the end
+// of the input cuts off is answered as an error and not run. A line just within the limit
+// is read, one past it refused, at the end of the input too.
 TEST_F(DriveProtocol, LinesEndWhereTheInputSaysUpToTheLimit)
 {
     const std::string atLimit = "wait 5" + std::string(kMaxDriveLineBytes - 6, ' ');
@@ -599,11 +613,12 @@ TEST_F(DriveProtocol, LinesEndWhereTheInputSaysUpToTheLimit)
     };
     const std::vector<Case> cases = {
         {"", {}},
-        {"wait 5", {true}},
+        {"wait 5", {false}},
         {"wait 5\r\nwait 5\r\n", {true, true}},
-        {"\nwait 5", {false, true}},
-        {atLimit + "\nwait 5", {true, true}},
-        {atLimit + " \nwait 5", {false, true}},
+        {"\nwait 5\n", {false, true}},
+        {"wait 5\nwait 5", {true, false}},
+        {atLimit + "\nwait 5\n", {true, true}},
+        {atLimit + " \nwait 5\n", {false, true}},
         {atLimit + " ", {false}},
         {std::string(3 * kMaxDriveLineBytes, 'x') + "\nwait 5\n", {false, true}},
     };
@@ -620,6 +635,35 @@ TEST_F(DriveProtocol, LinesEndWhereTheInputSaysUpToTheLimit)
         }
         EXPECT_EQ(oks, c.oks);
     }
+    // A cut-off line is not run: the clock stands where it was.
+    const auto before = session().scheduler.nowMs();
+    std::stringstream in("wait 500");
+    std::stringstream out;
+    EXPECT_EQ(runDrive(session(), in, out), 0);
+    EXPECT_EQ(session().scheduler.nowMs(), before);
+}
+
+// A run that never asks for its state holds no more than a bounded number of sounds and
+// links for the next state, which says how many it let go.
+TEST_F(DriveProtocol, SoundsAndLinksHeldForTheNextStateAreCappedAndTheDroppedCounted)
+{
+    json s = state();
+    EXPECT_FALSE(s.contains("dropped")) << "nothing was let go";
+    const std::size_t extra = 7;
+    for (std::size_t i = 0; i < RecordingAudio::kHeldPlays + extra; ++i) {
+        session().audio.play(i % 2 == 0 ? "hola" : "adios");
+    }
+    for (std::size_t i = 0; i < RecordingLinks::kHeldLinks + 2 * extra; ++i) {
+        session().links.open("https://example.org/" + std::to_string(i));
+    }
+    s = state();
+    EXPECT_EQ(s["sounds"].size(), RecordingAudio::kHeldPlays);
+    EXPECT_EQ(s["links"].size(), RecordingLinks::kHeldLinks);
+    EXPECT_EQ(s["dropped"], json::parse(R"({"sounds":7,"links":14})"));
+    // The latest are kept.
+    EXPECT_EQ(s["links"].back(),
+              "https://example.org/" + std::to_string(RecordingLinks::kHeldLinks + 2 * extra - 1));
+    EXPECT_FALSE(state().contains("dropped")) << "the count starts afresh";
 }
 
 TEST_F(DriveProtocol, ALineOverTheLimitIsRefusedWithoutEchoAndTheNextIsRead)

@@ -93,7 +93,13 @@ TEST_F(HostileFiles, ScoreTextsAreShownAsTheyStandAndRatedByTheirFirstNumber)
         // Cut short: the missing counts show the tile's "0".
         {"12|0", "12", "0", "0", 5},
         {"10|", "10", "", "0", 3},
-        {"9|4|1\n", "9", "4", "1\n", 3},
+        // An editor's line end at the end, or byte-order mark at the start, is no count.
+        {"9|4|1\n", "9", "4", "1", 3},
+        {"9|4|1\r\n", "9", "4", "1", 3},
+        {"9|4|1\n\n", "9", "4", "1\n", 3},
+        {"\xEF\xBB\xBF"
+         "12|3|4",
+         "12", "3", "4", 5},
         {"11|1|0|99|x", "11", "1", "0", 4},
         {bytes("\x00\x01|\xff\xfe|\x7f", 7), bytes("\x00\x01", 2), "\xff\xfe", "\x7f", 1},
         {"\xc3\x28|\xa0\xa1|\xe2\x82", "\xc3\x28", "\xa0\xa1", "\xe2\x82", 1},
@@ -226,6 +232,7 @@ TEST_F(HostileFiles, StoreValuesAreReadByTheRuntimesConversions)
         {"{\"lessonSelected\": 4294967298}", 5},
         {"{\"lessonSelected\": 18446744073709551617}", 5},
         {"{\"lessonSelected\": 4, \"E1Right\": 4294967307, \"E1Skip\": -9, \"hearingFlag\": 7}", 4},
+        {"\xEF\xBB\xBF{\"lessonSelected\": 3}\n", 3}, // an editor's byte-order mark
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -268,7 +268,8 @@ TEST_F(RenderTest, PictureIsFittedIntoItsBoxKeepingItsShape)
     EXPECT_NEAR(ink.bottom, 274, 1);
 }
 
-TEST_F(RenderTest, AMissingPictureDrawsNothing)
+// A picture that cannot be drawn leaves a plain mark filling its box, and nothing outside.
+TEST_F(RenderTest, AMissingPictureDrawsAMarkInItsPlace)
 {
     auto pic = node(NodeType::Image, 100, 200, 100, 100);
     auto look = std::make_shared<Look>();
@@ -278,7 +279,9 @@ TEST_F(RenderTest, AMissingPictureDrawsNothing)
     testing::internal::CaptureStderr();
     const auto px = render();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no_such_picture"), std::string::npos);
-    EXPECT_EQ(inkOf(px, Box{0, 0, 0, 0}).outside, 0);
+    const Ink ink = inkOf(px, Box{100, 200, 100, 100});
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_EQ(ink.inside, 100 * 100);
 }
 
 TEST_F(RenderTest, OpacityMultipliesDownTheTree)

@@ -17,12 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The progress in a data folder; the window's lock on the folder is not progress.
+// The progress in a data folder; the window's lock on the folder, and the folder in which
+// it keeps its rasterised pictures, are not progress.
 std::map<std::string, std::string> filesIn(const fs::path& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().filename() == DataDirLock::kFileName) {
+        if (entry.path().filename() == DataDirLock::kFileName || entry.is_directory()) {
             continue;
         }
         files[entry.path().filename().string()] = fileBytes(entry.path());

@@ -24,6 +24,9 @@
 #include "app_process.h"
 #include "content/catalogue.h"
 #include "course/frames.h"
+#include "course_fixture.h"
+#include "headless_session.h"
+#include "storage/directory_storage.h"
 #include "storage/progress_files.h"
 
 namespace su::test {
@@ -270,6 +273,43 @@ TEST_F(StorageFailure, PlainFileWhereTheDirectoryShouldBe)
     putFile(dataDir_, "not a directory");
     expectLessonSurvives(dataDir_, {}, "Not a directory", false);
     EXPECT_EQ(fileBytes(dataDir_), "not a directory");
+}
+
+// A data folder that goes away during a run and comes back: every choice kept in memory
+// meanwhile, of either kind of file, reaches the disk with the first save that can be
+// written, and the run says so.
+TEST(StorageRecovery, WhatCouldNotBeSavedIsSavedOnceTheFolderIsBack)
+{
+    const std::string setting = ProgressFiles::settingFileName("HideInfo2");
+    const std::string store = std::string(kStoreName) + ".store.json";
+    for (const bool storeFirst : {false, true}) {
+        SCOPED_TRACE(storeFirst ? "the store saved first" : "a setting saved first");
+        TempDir dir;
+        const fs::path data = dir.path() / "data";
+        HeadlessSession session(courseContent(), data, 1);
+        session.launch();
+        // The folder is gone, and a plain file stands in its way: nothing can be saved.
+        fs::remove_all(data);
+        putFile(data, "in the way");
+        session.storage().writeAsync(setting, "1", {});
+        session.store().set("lessonSelected", 3.0);
+        EXPECT_FALSE(session.store().flush());
+        EXPECT_FALSE(session.storage().read(setting) != std::optional<std::string>("1"));
+        // Back: the first save that reaches the folder takes the rest with it.
+        fs::remove(data);
+        if (storeFirst) {
+            session.store().set("lessonSelected", 4.0);
+            EXPECT_TRUE(session.store().flush());
+        } else {
+            session.storage().writeAsync(ProgressFiles::settingFileName("HideInfo3"), "1", {});
+        }
+        session.scheduler.runPosted();
+        EXPECT_EQ(fileBytes(data / setting), "1");
+        EXPECT_NE(fileBytes(data / store).find(storeFirst ? "4" : "3"), std::string::npos)
+            << fileBytes(data / store);
+        EXPECT_TRUE(dynamic_cast<DirectoryStorage&>(session.storage()).unsaved().empty());
+        EXPECT_FALSE(dynamic_cast<DirectoryStorage&>(session.storage()).saveProblem());
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "storage/directory_storage.h"
 
+#include <cstdio>
+#include <iterator>
 #include <system_error>
 
 #include "runtime/scheduler.h"
@@ -85,15 +87,19 @@ bool DirectoryStorage::remove(const std::string& name)
     std::error_code ec;
     const bool removed = std::filesystem::remove(dir_ / name, ec);
     if (ec) {
-        reporter_.report("remove " + ec.message(), "spanish-unit1: cannot delete progress in " +
-                                                       dir_.string() + ": " + ec.message() +
-                                                       " (it is forgotten for this run only)");
+        reporter_.report("remove " + ec.message(),
+                         "spanish-unit1: cannot delete progress in " + dir_.string() + ": " +
+                             ec.message() +
+                             " (it is forgotten in memory, and deleted once the folder can be "
+                             "written again)");
         unsaved_[name] = std::nullopt;
+        failed(ec.message());
         return true;
     }
     if (kept != unsaved_.end()) {
         unsaved_.erase(kept);
     }
+    saved();
     return removed || inMemory;
 }
 
@@ -118,15 +124,22 @@ bool DirectoryStorage::writeNow(const std::string& name, const std::string& cont
                                      dir_.string() + ": not a plain file name");
         return false;
     }
+    // A folder deleted while the app runs is made again, as the lesson store does.
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
     const WriteResult r = writeFileAtomically(dir_ / name, content);
     if (!r.ok) {
         unsaved_[name] = content;
         reporter_.report("write " + errorText(r.error),
                          "spanish-unit1: cannot write progress in " + dir_.string() + ": " +
-                             errorText(r.error) + " (progress is kept for this run only)");
+                             errorText(r.error) +
+                             " (progress is kept in memory, and saved once the folder can be "
+                             "written again)");
+        failed(errorText(r.error));
         return false;
     }
     unsaved_.erase(name);
+    saved();
     if (r.error != 0) {
         reporter_.report("sync " + errorText(r.error),
                          "spanish-unit1: cannot sync the progress directory " + dir_.string() +
@@ -134,6 +147,39 @@ bool DirectoryStorage::writeNow(const std::string& name, const std::string& cont
                              " (progress may not survive a power failure)");
     }
     return true;
+}
+
+void DirectoryStorage::failed(const std::string& reason)
+{
+    ++failures_;
+    problem_ = "cannot save progress in " + dir_.string() + ": " + reason;
+}
+
+void DirectoryStorage::saved()
+{
+    retryUnsaved();
+    if (onSaved_) {
+        onSaved_();
+    }
+}
+
+void DirectoryStorage::retryUnsaved()
+{
+    for (auto it = unsaved_.begin(); it != unsaved_.end();) {
+        bool done = false;
+        if (it->second) {
+            done = writeFileAtomically(dir_ / it->first, *it->second).ok;
+        } else {
+            std::error_code ec;
+            std::filesystem::remove(dir_ / it->first, ec);
+            done = !ec;
+        }
+        it = done ? unsaved_.erase(it) : std::next(it);
+    }
+    if (unsaved_.empty() && problem_) {
+        problem_.reset();
+        std::fprintf(stderr, "spanish-unit1: progress in %s is saved again\n", dir_.c_str());
+    }
 }
 
 void DirectoryStorage::writeAsync(const std::string& name, std::string content,

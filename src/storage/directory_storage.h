@@ -37,9 +37,23 @@ public:
     {
         return unsaved_;
     }
+    // While some of the run's progress is kept in memory only: what went wrong, naming the
+    // folder and the reason. Cleared once everything kept is on the disk again.
+    [[nodiscard]] const std::optional<std::string>& saveProblem() const { return problem_; }
+    // How many saves have failed in this run, so that a new failure can be told apart.
+    [[nodiscard]] int saveFailures() const { return failures_; }
+    // Writes again, or deletes again, everything kept in memory only; says so once all of
+    // it is on the disk. Done after every write that reached the folder, and when told
+    // that the folder takes writes again.
+    void retryUnsaved();
+    // Called after a write of this run reached the folder: other files kept in memory
+    // may be saved now too.
+    void setOnSaved(std::function<void()> onSaved) { onSaved_ = std::move(onSaved); }
 
 private:
     [[nodiscard]] bool writeNow(const std::string& name, const std::string& content);
+    void failed(const std::string& reason);
+    void saved();
 
     std::filesystem::path dir_;
     // What the run wrote or deleted but could not get onto the disk (a full disk, a
@@ -48,6 +62,9 @@ private:
     std::map<std::string, std::optional<std::string>> unsaved_;
     Scheduler& scheduler_;
     mutable OnceReporter reporter_;
+    std::optional<std::string> problem_;
+    int failures_ = 0;
+    std::function<void()> onSaved_;
 };
 
 } // namespace su

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -200,7 +202,8 @@ decodeStoreValues(const std::string& text, std::vector<std::string>* dropped)
     // that one value that cannot be read (a stray byte that is not UTF-8, a number beyond
     // any double) costs only its own key.
     std::map<std::string, StoreValue> values;
-    std::size_t at = skipSpace(text, 0);
+    // A UTF-8 byte-order mark, which some editors add, is no part of the object.
+    std::size_t at = skipSpace(text, text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
     if (at >= text.size() || text[at] != '{') {
         return std::nullopt;
     }
@@ -353,8 +356,20 @@ bool FileSharedObject::flush()
     if (!r.ok) {
         reporter_.report("write " + errorText(r.error),
                          "spanish-unit1: cannot save " + file_.string() + ": " +
-                             errorText(r.error) + " (settings are kept for this run only)");
+                             errorText(r.error) +
+                             " (settings are kept in memory, and saved with the next change "
+                             "that can be written)");
+        ++failures_;
+        problem_ =
+            "cannot save progress in " + file_.parent_path().string() + ": " + errorText(r.error);
         return false;
+    }
+    if (problem_) {
+        problem_.reset();
+        std::fprintf(stderr, "spanish-unit1: %s is saved again\n", file_.c_str());
+    }
+    if (onSaved_ && *onSaved_) {
+        (*onSaved_)();
     }
     if (r.error != 0) {
         reporter_.report("sync " + errorText(r.error),
@@ -374,12 +389,48 @@ std::filesystem::path FileSharedObjectStore::fileOf(const std::string& name) con
     return dir_ / (name + ".store.json");
 }
 
+std::optional<std::string> FileSharedObjectStore::saveProblem() const
+{
+    for (const auto& [name, object] : objects_) {
+        if (object->saveProblem()) {
+            return object->saveProblem();
+        }
+    }
+    return std::nullopt;
+}
+
+void FileSharedObjectStore::retryFailed()
+{
+    for (auto& [name, object] : objects_) {
+        if (object->saveProblem()) {
+            const auto keep = std::exchange(*onSaved_, {}); // no call back while retrying
+            object->flush();
+            *onSaved_ = keep;
+        }
+    }
+}
+
+void FileSharedObjectStore::setOnSaved(std::function<void()> onSaved)
+{
+    *onSaved_ = std::move(onSaved);
+}
+
+int FileSharedObjectStore::saveFailures() const
+{
+    int n = 0;
+    for (const auto& [name, object] : objects_) {
+        n += object->saveFailures();
+    }
+    return n;
+}
+
 SharedObject& FileSharedObjectStore::getLocal(const std::string& name)
 {
     auto& slot = objects_[name];
     if (!slot) {
         slot = std::make_unique<FileSharedObject>(isPlainName(name) ? fileOf(name)
                                                                     : std::filesystem::path{});
+        slot->setOnSaved(onSaved_);
     }
     return *slot;
 }

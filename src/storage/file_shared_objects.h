@@ -4,8 +4,10 @@
 // per store so that a curious user can read and even edit them.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,15 @@ public:
     }
 
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+    // While the values could not be saved: what went wrong, naming the file and the reason.
+    // Cleared by the next save that reaches the disk.
+    [[nodiscard]] const std::optional<std::string>& saveProblem() const { return problem_; }
+    [[nodiscard]] int saveFailures() const { return failures_; }
+    // Called after a save reached the disk.
+    void setOnSaved(std::shared_ptr<std::function<void()>> onSaved)
+    {
+        onSaved_ = std::move(onSaved);
+    }
 
 private:
     void load();
@@ -42,6 +53,9 @@ private:
     std::map<std::string, StoreValue> flushed_;
     OnceReporter reporter_;
     bool keepOffDisk_ = false; // the file there could not be read: it is never replaced
+    std::optional<std::string> problem_;
+    int failures_ = 0;
+    std::shared_ptr<std::function<void()>> onSaved_;
 };
 
 class FileSharedObjectStore : public SharedObjectStore {
@@ -51,10 +65,19 @@ public:
     SharedObject& getLocal(const std::string& name) override;
 
     [[nodiscard]] std::filesystem::path fileOf(const std::string& name) const;
+    // The first store that could not be saved, if any, and how many saves of all the
+    // stores have failed in this run.
+    [[nodiscard]] std::optional<std::string> saveProblem() const;
+    [[nodiscard]] int saveFailures() const;
+    // Saves again the stores whose last save failed.
+    void retryFailed();
+    // Called after a store's save reached the disk.
+    void setOnSaved(std::function<void()> onSaved);
 
 private:
     std::filesystem::path dir_;
     std::map<std::string, std::unique_ptr<FileSharedObject>> objects_;
+    std::shared_ptr<std::function<void()>> onSaved_ = std::make_shared<std::function<void()>>();
 };
 
 // The stored form of a store's values, and back. Parsing returns nothing when the text is

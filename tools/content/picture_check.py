@@ -22,6 +22,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree
 from pathlib import Path
 
 SIZE = 96
@@ -88,10 +89,27 @@ def lessons(content_dir, source_dir=None):
         yield number, lesson["title"], [(name, content_dir / assets[name]) for name in names]
 
 
+def damaged(content_dir):
+    """Every picture of the content that is not a whole SVG document: the app cannot draw
+    it, even when it begins as one."""
+    out = {}
+    for path in sorted((content_dir / "pictures").glob("*.svg")):
+        name, file = path.stem, path.relative_to(content_dir)
+        try:
+            root = xml.etree.ElementTree.parse(path).getroot()
+            if root.tag not in ("svg", "{http://www.w3.org/2000/svg}svg"):
+                out[path] = f"{name} ({file}): its document is <{root.tag}>, not an SVG picture"
+        except (OSError, xml.etree.ElementTree.ParseError) as e:
+            out[path] = f"{name} ({file}): cannot be read as an SVG picture: {e}"
+    return out
+
+
 def check(content_dir, source_dir=None):
     card = card_colour(source_dir or content_dir)
-    problems = []
-    every = list(lessons(content_dir, source_dir))
+    broken = damaged(content_dir)
+    problems = list(broken.values())
+    every = [(number, title, [(name, path) for name, path in pictures if path not in broken])
+             for number, title, pictures in lessons(content_dir, source_dir)]
     # Each picture is drawn by a program of its own; they draw side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
         distances = {path: pool.submit(contrast, path, card)

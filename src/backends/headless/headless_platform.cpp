@@ -1,6 +1,7 @@
 #include "backends/headless/headless_platform.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace su {
 
@@ -13,6 +14,10 @@ int RecordingAudio::play(const std::string& assetName)
 {
     SoundPlay p{assetName, scheduler_.nowMs()};
     pending_.push_back(p);
+    if (pending_.size() > kHeldPlays) {
+        pending_.pop_front();
+        ++dropped_;
+    }
     all_.push_back(p);
     if (all_.size() > kKeptPlays) {
         all_.pop_front();
@@ -22,7 +27,8 @@ int RecordingAudio::play(const std::string& assetName)
 
 std::vector<SoundPlay> RecordingAudio::takePlays()
 {
-    auto out = std::move(pending_);
+    std::vector<SoundPlay> out(std::make_move_iterator(pending_.begin()),
+                               std::make_move_iterator(pending_.end()));
     pending_.clear();
     return out;
 }
@@ -30,11 +36,16 @@ std::vector<SoundPlay> RecordingAudio::takePlays()
 void RecordingLinks::open(const std::string& url)
 {
     pending_.push_back(url);
+    if (pending_.size() > kHeldLinks) {
+        pending_.pop_front();
+        ++dropped_;
+    }
 }
 
 std::vector<std::string> RecordingLinks::takeLinks()
 {
-    auto out = std::move(pending_);
+    std::vector<std::string> out(std::make_move_iterator(pending_.begin()),
+                                 std::make_move_iterator(pending_.end()));
     pending_.clear();
     return out;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -29,6 +30,10 @@ public:
     int play(const std::string& assetName) override;
     // The plays since the last call, in order.
     std::vector<SoundPlay> takePlays();
+    // How many plays were let go since the last call, because more than kHeldPlays
+    // waited to be taken: the oldest go, so that a run that never asks costs no memory.
+    std::size_t takeDroppedPlays() { return std::exchange(dropped_, 0); }
+    static constexpr std::size_t kHeldPlays = 10'000;
     // The plays of the current run, the latest kKeptPlays of them.
     [[nodiscard]] const std::deque<SoundPlay>& allPlays() const { return all_; }
     // A new run of the app begins: the old run's plays are forgotten, apart from those
@@ -40,7 +45,8 @@ public:
 
 private:
     Scheduler& scheduler_;
-    std::vector<SoundPlay> pending_;
+    std::deque<SoundPlay> pending_;
+    std::size_t dropped_ = 0;
     std::deque<SoundPlay> all_;
     int channels_ = 0;
 };
@@ -49,9 +55,13 @@ class RecordingLinks : public LinkOpener {
 public:
     void open(const std::string& url) override;
     std::vector<std::string> takeLinks();
+    // As for sound plays: the links let go since the last call, past kHeldLinks.
+    std::size_t takeDroppedLinks() { return std::exchange(dropped_, 0); }
+    static constexpr std::size_t kHeldLinks = 10'000;
 
 private:
-    std::vector<std::string> pending_;
+    std::deque<std::string> pending_;
+    std::size_t dropped_ = 0;
 };
 
 class FlagAppControl : public AppControl {

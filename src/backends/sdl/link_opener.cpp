@@ -9,9 +9,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "runtime/log.h"
 
 extern char** environ;
 
@@ -91,9 +94,29 @@ void XdgLinkOpener::open(const std::string& url)
                      url.c_str());
         return;
     }
+    if (busy()) {
+        debugLog("not opening " + url + ": the link tapped before is still being opened");
+        return;
+    }
     if (spawn(*argv)) {
         ++started_;
     }
+}
+
+namespace {
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool XdgLinkOpener::busy() const
+{
+    return busy_->running.load() || steadyMs() < busy_->quietUntilMs.load();
 }
 
 namespace {
@@ -131,10 +154,13 @@ bool XdgLinkOpener::spawn(const std::vector<std::string>& argv)
     }
     // The opener may linger while a browser starts; a thread of its own waits for it so
     // the event loop never does.
-    std::thread([pid, failures = failures_] {
+    busy_->running = true;
+    std::thread([pid, failures = failures_, busy = busy_] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        busy->quietUntilMs = steadyMs() + kQuietMs;
+        busy->running = false;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ++*failures;
             wakeWindow();
@@ -152,6 +178,12 @@ void SdlUrlOpener::open(const std::string& url)
                      url.c_str());
         return;
     }
+    if (steadyMs() < quietUntilMs_) {
+        debugLog("not opening " + url + ": the link tapped before is still being opened");
+        return;
+    }
+    // SDL hands the address over at once: the system app it starts takes a moment more.
+    quietUntilMs_ = steadyMs() + XdgLinkOpener::kQuietMs;
     if (SDL_OpenURL(url.c_str()) != 0) {
         std::fprintf(stderr, "spanish-unit1: cannot open %s: %s\n", url.c_str(), SDL_GetError());
         ++failures_;

@@ -5,6 +5,7 @@
 // and noted on standard error.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,8 +43,21 @@ public:
     // that could be read as more than one address.
     static bool allowed(const std::string& url);
 
+    // After an opener ends, this long passes before another may start.
+    static constexpr int kQuietMs = 2000;
+    // Whether an opener is running, or ended less than kQuietMs ago: an impatient
+    // learner's further taps then start nothing, rather than a browser tab each.
+    [[nodiscard]] bool busy() const;
+
 private:
     bool spawn(const std::vector<std::string>& argv);
+
+    // Shared with the thread that waits for the opener, which may outlive this object.
+    struct Busy {
+        std::atomic<bool> running{false};
+        std::atomic<std::int64_t> quietUntilMs{0}; // on the steady clock
+    };
+    std::shared_ptr<Busy> busy_ = std::make_shared<Busy>();
 
     std::string program_;
     Rewrite rewrite_;
@@ -62,6 +76,7 @@ public:
 
 private:
     int failures_ = 0;
+    std::int64_t quietUntilMs_ = 0; // no further address goes to the system until then
 };
 
 } // namespace su

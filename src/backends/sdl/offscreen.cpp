@@ -139,6 +139,11 @@ bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
     if (fd < 0) {
         return failWith(error, "cannot write " + out.string() + ": " + std::strerror(errno));
     }
+    // mkstemp makes the file for its owner only; a picture gets the mode any new file of
+    // the process would (0644 under the usual umask).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     std::string why;
     bool ok = withStageSurface(root, fonts, contentDir, scale, error, [&](SDL_Surface* s) {

@@ -319,6 +319,7 @@ SDL_Surface* StageRenderer::rasterise(const std::string& name, const std::filesy
     if (s == nullptr && missingPictures_.insert(name).second) {
         std::fprintf(stderr, "spanish-unit1: cannot draw picture %s (%s)\n", name.c_str(),
                      file.c_str());
+        newlyMissing_.push_back(file.string());
     }
     return s;
 }
@@ -449,6 +450,16 @@ void StageRenderer::drawPictureIn(const std::string& name, const DeviceRect& are
         return raster_.picture(file, area.w, area.h, [&] { return rasterise(name, file, area); });
     });
     if (tex.texture == nullptr) {
+        // A picture that cannot be drawn leaves a plain mark in its place, not a gap that
+        // looks meant.
+        const int edge = std::max(1, static_cast<int>(std::lround(2 * scale_)));
+        canvas_.fill(Color{0x9c, 0xa3, 0xaf, 0xff}, alpha,
+                     SDL_Rect{area.x, area.y, area.w, area.h});
+        if (area.w > 2 * edge && area.h > 2 * edge) {
+            canvas_.fill(
+                Color{0x37, 0x41, 0x51, 0xff}, alpha,
+                SDL_Rect{area.x + edge, area.y + edge, area.w - 2 * edge, area.h - 2 * edge});
+        }
         return;
     }
     const std::uint8_t tone = dimmed ? toByte(kPressedShade) : 255;

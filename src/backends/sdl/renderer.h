@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/canvas.h"
@@ -78,6 +79,9 @@ public:
     // While the window's size is still changing, pictures are drawn but none is kept on
     // disk; prepareAhead of the screen on the stage keeps those of the size it settled at.
     void holdCacheWrites(bool held) { raster_.holdWrites(held); }
+    // The files of pictures found since the last call that cannot be drawn (each once):
+    // the window tells the learner.
+    std::vector<std::string> takeMissingPictures() { return std::exchange(newlyMissing_, {}); }
     // The renderer lost its textures (device reset): make them anew on the next draw.
     void dropTextures();
 
@@ -134,6 +138,7 @@ private:
     static constexpr std::size_t kMaxSides = 1024;
     std::unordered_map<std::string, std::vector<SideRun>> sides_;
     std::set<std::string> missingPictures_; // said once each on standard error
+    std::vector<std::string> newlyMissing_; // their files, until the window takes them
     FadeLayer fade_;
     RasterCache raster_;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace su {
@@ -264,13 +265,20 @@ SDL_Surface* rasteriseSvgFile(const std::filesystem::path& file, int w, int h)
     if (w <= 0 || h <= 0) {
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (rw == nullptr) {
+    std::size_t size = 0;
+    void* bytes = SDL_LoadFile(file.c_str(), &size);
+    if (bytes == nullptr) {
         return nullptr;
     }
-    SDL_Surface* s = loadSizedSvg(rw, w, h);
-    SDL_RWclose(rw);
-    return s;
+    std::string svg(static_cast<const char*>(bytes), size);
+    SDL_free(bytes);
+    // The rasteriser draws what it could read of a document cut short, which is nothing at
+    // all: a picture whose root element is not closed is damaged, and said so.
+    const auto end = svg.find_last_not_of(" \t\r\n") + 1; // npos + 1 is 0
+    if (end < 6 || svg.compare(end - 6, 6, "</svg>") != 0) {
+        return nullptr;
+    }
+    return rasteriseSvg(svg, w, h);
 }
 
 } // namespace su

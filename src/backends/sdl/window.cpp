@@ -426,6 +426,9 @@ void Window::updateNotices()
     if (hooks_.updateNotices) {
         hooks_.updateNotices(notices_);
     }
+    for (const auto& file : stage_.takeMissingPictures()) {
+        notices_.show("A picture of the course could not be drawn: " + file);
+    }
     if (noticeUntil_ && clock() >= *noticeUntil_) {
         noticeUntil_.reset();
         notices_.dismiss();
