@@ -38,6 +38,7 @@ constexpr const char* kHelpFooter = R"(Exit status:
   2  the course content is missing or broken (see SPANISH_UNIT1_CONTENT)
   3  no display to open the window on (try --drive)
   4  another copy, a window or --drive, is already open on the data folder
+  5  the connection to the display was lost while the window was open
   6  --drive could not write its answers (a full disk, a closed pipe)
 
 Environment:

@@ -1,6 +1,6 @@
 // The main menu's reading of a score file and of the stored selection, on any bytes: the
 // fields put back together give the text again, every field rates into one of the six
-// bands, and every stored selection picks one of the five tiles.
+// bands, and every stored selection picks one of the unit's tiles.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "content/catalogue.h"
 #include "lesson/rating.h"
 #include "lesson/score_text.h"
 
@@ -20,9 +21,10 @@ void mustHold(bool condition)
     }
 }
 
-bool isTile(int n)
+// A unit has 1 to 8 lessons, one tile each; the input's first byte picks how many.
+int lessonsOf(const std::uint8_t* data, std::size_t size)
 {
-    return n >= 1 && n <= 5;
+    return size == 0 ? 5 : 1 + data[0] % su::kMaxLessons;
 }
 
 } // namespace
@@ -47,13 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mustHold(!rating.message.empty());
     }
 
-    mustHold(isTile(su::restoredSelection(su::StoreValue{text})));
-    mustHold(isTile(su::restoredSelection(su::StoreValue{size % 2 == 0})));
+    const int lessons = lessonsOf(data, size);
+    const auto isTile = [lessons](int n) { return n >= 1 && n <= lessons; };
+    mustHold(isTile(su::restoredSelection(su::StoreValue{text}, lessons)));
+    mustHold(isTile(su::restoredSelection(su::StoreValue{size % 2 == 0}, lessons)));
     if (size >= sizeof(double)) {
         double number = 0;
         std::memcpy(&number, data, sizeof number);
-        mustHold(isTile(su::restoredSelection(su::StoreValue{number})));
+        mustHold(isTile(su::restoredSelection(su::StoreValue{number}, lessons)));
     }
-    mustHold(su::restoredSelection(std::nullopt) == 1);
+    mustHold(su::restoredSelection(std::nullopt, lessons) == 1);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 
+#include "lesson/picture_quiz.h"
 #include "lesson/reading_quiz.h"
 
 namespace su::test {
@@ -123,12 +124,12 @@ void CourseTest::playLessonPerfectly()
     for (int pass = 0; pass < 2; ++pass) {
         for (int q = 1; q <= 4; ++q) {
             tap("answer1Button");
-            wait(1000);
+            wait(kAnswerWaitMs);
         }
     }
     for (int i = 1; i <= 4; ++i) {
         tapRightStatement();
-        wait(1000);
+        wait(kReadingWaitMs);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "course_fixture.h"
 
 #include "content/catalogue.h"
+#include "lesson/picture_quiz.h"
 
 namespace su::test {
 namespace {
@@ -44,7 +45,7 @@ protected:
     void answerRight()
     {
         tap("answer1Button");
-        wait(1000);
+        wait(kAnswerWaitMs);
     }
     const PhraseEntry& phrase(int n, int q) { return courseContent().catalogue.phrase(n, q); }
     bool shown(const std::string& path)
@@ -82,7 +83,7 @@ TEST_F(PictureQuiz, AFirstRightTapShowsTheTickCountsOnceAndMovesOnASecondLater)
         EXPECT_EQ(sounds(), Names{"right"});
         EXPECT_EQ(stored("E1Right"), q);
         EXPECT_EQ(stored("E1Wrong"), 0);
-        wait(999);
+        wait(kAnswerWaitMs - 1);
         EXPECT_EQ(frame(), questionFrame(1, q));
         wait(1);
         EXPECT_EQ(frame(), questionFrame(1, after[q]));
@@ -108,7 +109,7 @@ TEST_F(PictureQuiz, AWrongTapThenTheRightOneCountsOneWrongAndNoRight)
         EXPECT_TRUE(shown(icon)) << "the cross stays beside the tick";
         EXPECT_EQ(stored("E1Right"), 0);
         EXPECT_EQ(stored("E1Wrong"), 1);
-        wait(999);
+        wait(kAnswerWaitMs - 1);
         EXPECT_EQ(frame(), questionFrame(1, 1));
         wait(1);
         EXPECT_EQ(frame(), questionFrame(1, 2));
@@ -137,7 +138,7 @@ TEST_F(PictureQuiz, AQuickSecondRightTapNeitherCountsNorMovesAgain)
     tap("answer1Button");
     EXPECT_EQ(stored("E1Right"), 1);
     EXPECT_EQ(sounds(), Names{"right"});
-    wait(700);
+    wait(kAnswerWaitMs - 300);
     ASSERT_EQ(frame(), questionFrame(1, 2));
     wait(2000);
     EXPECT_EQ(frame(), questionFrame(1, 2)) << "only one move";
@@ -154,7 +155,7 @@ TEST_F(PictureQuiz, AWrongTapWithinTheWaitStillCountsAndTheMoveStillComes)
     EXPECT_EQ(sounds(), (Names{"right", "wrong"}));
     EXPECT_EQ(stored("E1Right"), 1) << "the right answer was counted first";
     EXPECT_EQ(stored("E1Wrong"), 1);
-    wait(600);
+    wait(kAnswerWaitMs - 400);
     EXPECT_EQ(frame(), questionFrame(1, 2));
 }
 

@@ -99,7 +99,7 @@ TEST_F(ReadingQuiz, ARightFirstTapCountsOneAndTheNextScreenFollowsASecondLater)
         EXPECT_TRUE(shown(tick(k)));
         EXPECT_EQ(sounds(), Sounds{"right"});
         EXPECT_EQ(stored("E1Right"), i);
-        wait(999);
+        wait(kReadingWaitMs - 1);
         EXPECT_EQ(frame(), readingFrame(1, i));
         wait(1);
         EXPECT_EQ(frame(), i < 4 ? readingFrame(1, i + 1) : resultsFrame(1));
@@ -123,7 +123,7 @@ TEST_F(ReadingQuiz, AWrongTapThenTheRightOneCountsOneWrongAndShowsBothIcons)
     EXPECT_EQ(sounds(), Sounds{"right"});
     EXPECT_EQ(stored("E1Wrong"), 1);
     EXPECT_EQ(stored("E1Right"), 0);
-    wait(999);
+    wait(kReadingWaitMs - 1);
     EXPECT_EQ(frame(), readingFrame(1, 1));
     wait(1);
     EXPECT_EQ(frame(), readingFrame(1, 2));
@@ -156,7 +156,7 @@ TEST_F(ReadingQuiz, AQuickSecondRightTapNeitherCountsNorMovesAgainOnAnyScreen)
         tapStatement(k);
         EXPECT_EQ(stored("E1Right"), i);
         EXPECT_EQ(sounds(), Sounds{"right"});
-        wait(700);
+        wait(kReadingWaitMs - 300);
         ASSERT_EQ(frame(), i < 4 ? readingFrame(1, i + 1) : resultsFrame(1));
     }
     wait(2000);
@@ -177,7 +177,7 @@ TEST_F(ReadingQuiz, AnotherStatementTappedWithinTheWaitCountsAsWrong)
     EXPECT_EQ(sounds(), (Sounds{"right", "wrong"}));
     EXPECT_EQ(stored("E1Right"), 1);
     EXPECT_EQ(stored("E1Wrong"), 1);
-    wait(600);
+    wait(kReadingWaitMs - 400);
     EXPECT_EQ(frame(), readingFrame(1, 2));
 }
 
@@ -233,11 +233,11 @@ TEST_F(ReadingQuiz, SkipOnTheLastScreenShowsTheResultsWithOneSkip)
     tap("nextToButton");
     for (int q = 0; q < 8; ++q) {
         tap("answer1Button");
-        wait(1000);
+        wait(kReadingWaitMs);
     }
     for (int i = 1; i <= 3; ++i) {
         tapRightStatement();
-        wait(1000);
+        wait(kReadingWaitMs);
     }
     ASSERT_EQ(frame(), readingFrame(1, 4));
     tap("skipButton");
@@ -267,7 +267,7 @@ TEST_F(ReadingQuiz, EachStatementIsRightExactlyForItsPicture)
             tapStatement(kButtonFor[p]);
             EXPECT_TRUE(shown(tick(kButtonFor[p])));
             EXPECT_EQ(sounds(), Sounds{"right"});
-            wait(1000);
+            wait(kReadingWaitMs);
         }
         EXPECT_EQ(frame(), resultsFrame(n));
         EXPECT_EQ(stored("E1Wrong"), 12);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "app_process.h"
+#include "backends/sdl/window.h"
 #include "test_files.h"
 
 namespace su::test {
@@ -157,6 +161,35 @@ TEST(WindowPictures, ADamagedPictureIsShownAsAMarkAndNamedInANotice)
     EXPECT_NE(at, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(notice, at + 1), std::string::npos) << "said more than once";
     EXPECT_TRUE(fs::exists(shot)) << run.err;
+}
+
+// The display server goes away while the window is open: the app ends with a status of
+// its own and says why, not with the status of a command line not understood.
+TEST(WindowDisplay, ALostDisplayEndsTheRunWithItsOwnStatus)
+{
+    TempDir dir;
+    const std::string display = ":" + std::to_string(90 + ::getpid() % 9);
+    ProcessOptions server;
+    server.program = "/usr/bin/Xvfb";
+    server.args = {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    if (!fs::exists(server.program)) {
+        GTEST_SKIP() << "no Xvfb on this machine";
+    }
+    AppProcess xvfb(server);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ProcessOptions options = windowWithScript(dir.path(), "wait 60000\nquit\n");
+    options.setEnv = {{"DISPLAY", display},
+                      {"SDL_VIDEODRIVER", "x11"},
+                      {"SDL_AUDIODRIVER", "dummy"},
+                      {"SPANISH_UNIT1_SCRIPT", (dir.path() / "window.script").string()}};
+    AppProcess app(options);
+    app.closeInput();
+    app.pump(AppProcess::Clock::now() + std::chrono::seconds(4));
+    xvfb.kill();
+    const int status = app.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << app.err();
+    EXPECT_EQ(WEXITSTATUS(status), kLostDisplayExitCode) << app.err();
+    EXPECT_NE(app.err().find("connection to the display was lost"), std::string::npos) << app.err();
 }
 
 // A script is read as the drive mode reads its input: within bounds, never waiting on a

@@ -2,13 +2,17 @@
 
 #include "backends/sdl/image_codecs.h"
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -37,6 +41,9 @@ constexpr double kNoticeX = 16;
 constexpr double kNoticeY = 732;
 constexpr double kNoticeWidth = kStageWidth - 2 * kNoticeX;
 constexpr double kNoticeHeight = 52;
+
+// Whether the window's loop is running, for the end of a process whose display went away.
+std::atomic<bool> windowRunning{false};
 
 int noDisplay(const char* why)
 {
@@ -650,8 +657,26 @@ int runWindow(WindowHooks& hooks)
         hooks.takeSteps(std::move(loop));
         return 0;
     }
+    // A display server that goes away takes the window with it: its client library ends
+    // the process from inside the loop, with a status that would read as "command line not
+    // understood". While the loop runs, such an end says what happened and has a status of
+    // its own.
+    static std::once_flag watching;
+    std::call_once(watching, [] {
+        std::atexit([] {
+            if (windowRunning.load()) {
+                static const char kSaid[] =
+                    "spanish-unit1: the connection to the display was lost; progress is "
+                    "saved as it was made\n";
+                [[maybe_unused]] const auto n = ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+                ::_exit(kLostDisplayExitCode);
+            }
+        });
+    });
+    windowRunning = true;
     while (loop->stepWaiting()) {
     }
+    windowRunning = false;
     return 0;
 }
 

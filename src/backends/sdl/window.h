@@ -18,6 +18,8 @@ class SdlText;
 
 // What runWindow returns when there is no display to open a window on.
 inline constexpr int kNoDisplayExitCode = 3;
+// The exit status of a window whose display went away while it ran.
+inline constexpr int kLostDisplayExitCode = 5;
 
 // A short message of the window's own over the stage, outside the course: what the
 // learner should know about the desktop (no sound device, a link that did not open).
