@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The content checks catch the faults they are there for: a phrase with a gap inside,
-a phrase off the loudness target, a slow recording left out of the asset list, a
-lesson showing one picture twice and a picture that fades into its card."""
+a phrase off the loudness target, a slow recording left out of the asset list or no
+slower than the normal one, a question with a question word that rises, a buzz that a
+small speaker cannot play, a lesson showing one picture twice and a picture that fades
+into its card."""
 
 import json
 import math
@@ -43,6 +45,17 @@ class Syllables(unittest.TestCase):
         for text, count in cases:
             self.assertEqual(sound_stats.syllables(text), count, text)
 
+    def test_questions_and_stress_are_read_from_the_spelling(self):
+        kinds = [("¿Cómo estás?", "wh"), ("¿De dónde eres?", "wh"), ("¿Y tú?", "yes-no"),
+                 ("¿Cómo está usted?", "wh"), ("Estoy bien.", None)]
+        for text, kind in kinds:
+            self.assertEqual(sound_stats.question_kind(text), kind, text)
+        # Syllables from the end to the stressed one: an accent wins, then the last letter.
+        stress = [("estás", 1), ("llamas", 2), ("eres", 2), ("tú", 1), ("dónde", 2),
+                  ("español", 1), ("usted", 1), ("miércoles", 3)]
+        for word, place in stress:
+            self.assertEqual(sound_stats.stressed_from_end(word), place, word)
+
 
 class Meter(unittest.TestCase):
     def test_a_sine_reads_at_its_known_loudness_and_peak(self):
@@ -63,7 +76,7 @@ class SoundCheck(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir)
         # Four phrases of the course, their slow recordings and the chimes keep the
         # measuring quick.
-        kept = {"hola", "buenas_tardes", "gracias", "adios"}
+        kept = {"hola", "buenas_tardes", "gracias", "adios", "como_estas", "y_tu"}
         course = json.loads((CONTENT / "course.json").read_text(encoding="utf-8"))
         for lesson in course["lessons"]:
             lesson["phrases"] = [p for p in lesson["phrases"] if p["sound"] in kept]
@@ -107,7 +120,29 @@ class SoundCheck(unittest.TestCase):
             path.write_bytes(data[:4] + (len(data) - 8 + len(info)).to_bytes(4, "little")
                              + data[8:36] + info + data[36:])
 
+        def as_normal(name):
+            # The slow recording replaced by the normal one: no longer, no pauses.
+            shutil.copy(self.dir / f"sounds/{name.removesuffix('_slow')}.wav",
+                        self.dir / f"sounds/{name}.wav")
+
+        def rising(name):
+            # The yes-no question's rise put where a question word's question should fall.
+            shutil.copy(self.dir / "sounds/y_tu.wav", self.dir / f"sounds/{name}.wav")
+
+        def low_hum(name):
+            # A 90 Hz tone, as loud as the buzz, which a small speaker hardly plays.
+            rate, samples = read(self.dir / f"sounds/{name}.wav")
+            amplitude = 32767 * 10 ** (-6 / 20)
+            write(self.dir / f"sounds/{name}.wav", rate,
+                  [round(amplitude * math.sin(2 * math.pi * 90 * i / rate)) for i in range(len(samples))])
+
         cases = [("a gap inside a phrase", gap, "buenas_tardes", "ms of silence inside"),
+                 ("a slow recording as quick as the normal one", as_normal, "buenas_tardes_slow",
+                  "times as long as buenas_tardes"),
+                 ("a slow recording without pauses", as_normal, "buenas_tardes_slow",
+                  "0 pauses over 70 ms for 1 word boundaries"),
+                 ("a question word's question that rises", rising, "como_estas", "semitones, not -2"),
+                 ("a buzz lost on a small speaker", low_hum, "wrong", "through a 300 Hz high-pass"),
                  ("metadata in a file", tagged, "right", "more than its format"),
                  ("a loud phrase", louder, "gracias", "LUFS, not -20"),
                  ("a loud slow recording", louder, "hola_slow", "LUFS, not -20"),
@@ -133,7 +168,7 @@ class PictureCheck(unittest.TestCase):
         pale_moon = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 36 36">'
                      '<circle cx="18" cy="18" r="9" fill="#FFE8B6"/></svg>')
         cases = [("one lesson shows a file twice",
-                  lambda: shutil.copy(self.dir / "pictures/sunset.svg", self.dir / "pictures/sun.svg")),
+                  lambda: shutil.copy(self.dir / "pictures/night.svg", self.dir / "pictures/sun.svg")),
                  ("a pale picture on the pale card",
                   lambda: (self.dir / "pictures/night.svg").write_text(pale_moon)),
                  ("a picture cut short that still begins as an SVG",

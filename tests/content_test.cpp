@@ -427,9 +427,9 @@ TEST_F(ContentCopy, AMissingFileStopsTheLoadAndIsNamed)
     ASSERT_TRUE(loadCourseContent(root(), error).has_value()) << error;
     // Without a system font finder, nothing stands in for a font the folder has lost.
     for (const std::string file :
-         {"pictures/sunrise.svg", "pictures/home.svg", "pictures/star_empty.svg", "sounds/hola.wav",
-          "sounds/wrong.wav", "fonts/DejaVuSans-Bold.ttf", "course.json", "credits.json",
-          "glossary.json", "layout/screens.json", "layout/lesson.json"}) {
+         {"pictures/see_you_tomorrow.svg", "pictures/home.svg", "pictures/star_empty.svg",
+          "sounds/hola.wav", "sounds/wrong.wav", "fonts/DejaVuSans-Bold.ttf", "course.json",
+          "credits.json", "glossary.json", "layout/screens.json", "layout/lesson.json"}) {
         SCOPED_TRACE(file);
         const auto path = root() / file;
         const auto kept = dir_.path() / "kept";

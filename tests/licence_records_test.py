@@ -113,7 +113,10 @@ for header, pattern in [("/usr/include/CLI/CLI.hpp", r"Copyright \(c\) (\d{4}-\d
 pictures = json.loads((root / "tools/pictures.json").read_text())
 sources = {**pictures["pictures"], **pictures["icons"]}
 sources.update({name: recipe["from"] for name, recipe in pictures.get("derivedIcons", {}).items()})
-rows = dict(re.findall(r"^\| `pictures/([^`]+)\.svg` \| ([0-9a-f-]+) \|", records, re.M))
+# A picture drawn from several emoji names them all, joined by "+".
+sources.update({name: "+".join(layer["from"] for layer in recipe["layers"])
+                for name, recipe in pictures.get("composedPictures", {}).items()})
+rows = dict(re.findall(r"^\| `pictures/([^`]+)\.svg` \| ([0-9a-f+-]+) \|", records, re.M))
 for svg in sorted((root / "content/pictures").glob("*.svg")):
     name = svg.stem
     if name not in rows:

@@ -13,14 +13,21 @@ export function loadCatalogue(repoRoot) {
   const pictures = JSON.parse(readFileSync(picturesPath, "utf8"));
 
   const phrases = course.lessons.flatMap((lesson) => lesson.phrases);
+  const pictureNames = { ...pictures.pictures, ...pictures.composedPictures };
   const missing = new Set();
   for (const phrase of phrases) {
     for (const name of [phrase.picture, ...phrase.distractors]) {
-      if (!(name in pictures.pictures)) missing.add(name);
+      if (!(name in pictureNames)) missing.add(name);
     }
   }
   if (missing.size > 0) {
     throw new Error(`${picturesPath} has no entry for: ${[...missing].join(", ")}`);
+  }
+  // Every picture says in "why" what it shows and why it was chosen, so that a later
+  // change can see what a replacement must still do.
+  const unexplained = Object.keys(pictureNames).filter((name) => !pictures.why?.[name]);
+  if (unexplained.length > 0) {
+    throw new Error(`tools/pictures.json gives no reason ("why") for: ${unexplained.join(", ")}`);
   }
 
   const iconNames = { ...pictures.icons, ...pictures.derivedIcons };

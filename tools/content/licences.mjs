@@ -68,6 +68,11 @@ for (const [name, recipe] of Object.entries(pictures.derivedIcons ?? {})) {
   if (recipe.outline) changes.push(`outline ${recipe.outline.colour}, ${recipe.outline.width} px, added`);
   pictureRows.push(`| \`pictures/${name}.svg\` | ${recipe.from} | ${changes.join("; ")} |`);
 }
+for (const [name, recipe] of Object.entries(pictures.composedPictures ?? {})) {
+  const [base, ...over] = recipe.layers.map((layer) => layer.from);
+  const points = [base, ...over].join("+");
+  pictureRows.push(`| \`pictures/${name}.svg\` | ${points} | ${over.join(" and ")} drawn smaller over ${base} |`);
+}
 pictureRows.sort();
 const aliases = Object.entries(pictures.iconAliases ?? {})
   .map(([alias, target]) => `\`${alias}\` uses \`pictures/${target}.svg\``)

@@ -15,7 +15,9 @@ for (const name of [...phraseNames, ...phraseNames.map((name) => `${name}_slow`)
 }
 
 const picturePaths = {};
-for (const name of Object.keys(pictures.pictures)) picturePaths[name] = `pictures/${name}.svg`;
+for (const name of Object.keys({ ...pictures.pictures, ...pictures.composedPictures })) {
+  picturePaths[name] = `pictures/${name}.svg`;
+}
 
 const icons = {};
 for (const name of Object.keys({ ...pictures.icons, ...pictures.derivedIcons })) {

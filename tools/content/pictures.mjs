@@ -1,6 +1,7 @@
 // Copies the course pictures and the interface icons out of the pinned emoji package,
-// and derives the icons that the package does not have, such as the empty star that
-// stands for a star not yet earned.
+// composes the course pictures that take two emoji (a face with a question mark over
+// its shoulder), and derives the icons that the package does not have, such as the
+// empty star that stands for a star not yet earned.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { loadCatalogue } from "./catalogue.mjs";
@@ -45,10 +46,26 @@ function derive(name, recipe) {
   return svg;
 }
 
+// Draws each layer's emoji into one picture, the later ones over the earlier, each
+// scaled about the picture's top-left corner and then moved by x and y (in the emoji's
+// own 36-unit grid). Only a plain transform is used, which every SVG renderer draws.
+function compose(name, recipe) {
+  const body = recipe.layers.map(({ from, scale = 1, x = 0, y = 0 }) => {
+    const svg = readFileSync(resolve(from), "utf8");
+    const match = /^<svg\b[^>]*\bviewBox="0 0 36 36"[^>]*>([\s\S]*)<\/svg>\s*$/.exec(svg);
+    if (!match) throw new Error(`${name}: ${from} is not a 36-unit emoji picture`);
+    return `<g transform="translate(${x} ${y}) scale(${scale})">${match[1]}</g>`;
+  });
+  return `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 36 36">${body.join("")}</svg>`;
+}
+
 const outputs = [];
 mkdirSync(join(outDir, "pictures"), { recursive: true });
 for (const [name, stem] of Object.entries({ ...pictures.pictures, ...pictures.icons })) {
   outputs.push([name, readFileSync(resolve(stem), "utf8")]);
+}
+for (const [name, recipe] of Object.entries(pictures.composedPictures ?? {})) {
+  outputs.push([name, compose(name, recipe)]);
 }
 for (const [name, recipe] of Object.entries(pictures.derivedIcons ?? {})) {
   outputs.push([name, derive(name, recipe)]);

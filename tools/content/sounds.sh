@@ -33,6 +33,10 @@ python3 "$repo/tools/content/speech.py" level "$work/right.wav" "$out/$right.wav
 
 # A wrong answer: a soft, low buzz. Two sawtooths 6 Hz apart beat against each other,
 # and the low-pass filter takes the edge off so it reads as "not quite" rather than an alarm.
+# Their lowest harmonics are filtered out, since a phone's or a laptop's speaker plays
+# nothing under about 300 Hz: the ear still hears the 98 Hz buzz from the harmonics
+# above, which those speakers do play.
 "${sox_cmd[@]}" "${format[@]}" -n "$work/wrong.wav" \
-  synth 0.35 sawtooth 98 sawtooth mix 104 lowpass 700 fade h 0.02 0.35 0.15 norm -6
+  synth 0.35 sawtooth 98 sawtooth mix 104 highpass 350 highpass 350 lowpass 1200 \
+  fade h 0.02 0.35 0.15 norm -6
 python3 "$repo/tools/content/speech.py" level "$work/wrong.wav" "$out/$wrong.wav" "$chime_lufs"
