@@ -4,6 +4,7 @@
 // whole app runs headless on its virtual clock and answers the page's drive calls.
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdint>
@@ -194,6 +195,10 @@ EMSCRIPTEN_KEEPALIVE const char* su_web_drive(const char* line, int length)
 
 int main()
 {
+    // The page's C library starts with a umask of 0777, under which every file the app
+    // makes with a mode of its own (a screenshot's temporary file) could not be opened
+    // again; this is the mask a desktop session has.
+    ::umask(022);
     std::uint64_t seed = 0;
     if (char* given = su_js_seed()) {
         const std::string text(given);

@@ -1,12 +1,13 @@
 // The main menu's reading of a score file and of the stored selection, on any bytes: the
-// fields put back together give the text again, every field rates into one of the six
-// bands, and every stored selection picks one of the unit's tiles.
+// fields put back together give the text again (without a byte-order mark or a line end), every
+// field rates into one of the six bands, and every stored selection picks one of the unit's tiles.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "content/catalogue.h"
 #include "lesson/rating.h"
@@ -37,9 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < fields.size(); ++i) {
         joined += (i == 0 ? "" : "|") + fields[i];
     }
-    mustHold(joined == text);
+    // A byte-order mark before the counts and a line end after them are no part of them.
+    std::string_view counts = text;
+    if (counts.starts_with("\xEF\xBB\xBF")) {
+        counts.remove_prefix(3);
+    }
+    if (counts.ends_with("\r\n")) {
+        counts.remove_suffix(2);
+    } else if (counts.ends_with('\n')) {
+        counts.remove_suffix(1);
+    }
+    mustHold(joined == counts);
     mustHold(fields.size() ==
-             static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) + 1);
+             static_cast<std::size_t>(std::count(counts.begin(), counts.end(), '|')) + 1);
 
     for (const auto& field : fields) {
         const su::Rating rating = su::rateEffectiveness(su::scoreFieldToInt(field));

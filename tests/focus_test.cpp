@@ -14,6 +14,7 @@
 #include "content/catalogue.h"
 #include "course_fixture.h"
 #include "lesson/reading_quiz.h"
+#include "platform/calendar.h"
 
 namespace su::test {
 namespace {
@@ -628,6 +629,44 @@ TEST_F(KeyboardCourse, LessonOneFromStartToResultsCountsItsKeys)
     ASSERT_EQ(frame(), resultsFrame(1));
     EXPECT_EQ(at("correctCounterText")->text, "12");
     EXPECT_EQ(file("dataqvt-001-l1.txt"), "12|0|0");
+}
+
+// The day's review from the keyboard alone: the card, each answer within a few keys of
+// where the question starts the focus, the summary's button, and Escape back to the menu.
+TEST_F(KeyboardCourse, TheReviewCardAndSessionWorkByKeyboardAlone)
+{
+    wait(3000);
+    tap("startButton");
+    skipWholeLesson();
+    ASSERT_EQ(frame(), resultsFrame(1));
+    wait(kMsPerDay); // the next day: the lesson's four phrases are due
+    tap("homeButton");
+    ASSERT_NE(at("reviewCard"), nullptr);
+    EXPECT_LE(press("reviewCard.reviewCardButton"), 8);
+    ASSERT_EQ(frame(), kReviewFrame);
+    const auto& review = course().screens().reviewSession.shown();
+    for (int q = 0; q < 4; ++q) {
+        const int phrase = review.queue.at(review.at).phrase;
+        for (int c = 1; c <= 4; ++c) {
+            if (review.choices[static_cast<std::size_t>(c - 1)] == phrase) {
+                EXPECT_LE(press("reviewChoice" + std::to_string(c)), 3) << "question " << q;
+            }
+        }
+        wait(1000);
+    }
+    ASSERT_TRUE(at("reviewSummary")->visibleOnStage());
+    EXPECT_EQ(review.rightFirstTime, 4);
+    press("reviewSummary.reviewDoneButton");
+    ASSERT_EQ(frame(), kMainMenuFrame);
+    EXPECT_EQ(at("reviewCard"), nullptr) << "nothing is due any more";
+    // Escape leaves a session part-way, as it leaves the other screens.
+    wait(kMsPerDay * 2);
+    tap("glossaryButton");
+    tap("homeButton");
+    ASSERT_NE(at("reviewCard"), nullptr);
+    tap("reviewCard.reviewCardButton");
+    stroke(SDLK_ESCAPE);
+    EXPECT_EQ(frame(), kMainMenuFrame);
 }
 
 // EN, the slow button and the overlay that replays the phrase, from the keyboard alone:

@@ -33,11 +33,11 @@ if ((${#missing[@]})); then
 fi
 
 CXX=clang++-14 cmake -S . -B build-fuzz -DSU_WERROR=ON -DSU_FUZZ=ON -DSU_BUILD_TESTS=OFF -DSU_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_store_file fuzz_score_text fuzz_drive
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_store_file fuzz_score_text fuzz_review_file fuzz_drive
 
 # The targets run side by side; each finds its new inputs in a scratch directory, so the
 # committed seeds stay as they are, and leaves any input that fails it in build-fuzz/.
-targets=(store_file score_text drive)
+targets=(store_file score_text review_file drive)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 pids=()

@@ -140,10 +140,13 @@ bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
         return failWith(error, "cannot write " + out.string() + ": " + std::strerror(errno));
     }
     // mkstemp makes the file for its owner only; a picture gets the mode any new file of
-    // the process would (0644 under the usual umask).
+    // the process would (0644 under the usual umask), as long as that lets its owner read
+    // and write it (a runtime whose umask takes everything keeps mkstemp's).
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    if (const mode_t mode = 0666 & ~mask; (mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR)) {
+        ::fchmod(fd, mode);
+    }
     ::close(fd);
     std::string why;
     bool ok = withStageSurface(root, fonts, contentDir, scale, error, [&](SDL_Surface* s) {
