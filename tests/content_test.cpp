@@ -25,7 +25,7 @@ std::set<int> expectedScriptedFrames()
     for (int f = kResetFrame; f <= kOnePageGlossaryFrame; ++f) {
         frames.insert(f);
     }
-    // The day's review follows the specified frames, which stay as they are.
+    // The day's review comes after the unit's own frames, which stay as they are.
     frames.insert(kReviewFrame);
     return frames;
 }

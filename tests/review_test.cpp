@@ -23,7 +23,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-// What the specified flow keeps and reports, without the clock, the stage and the sounds.
+// What the lessons' own flow keeps and reports, without the clock, the stage and the sounds.
 // The channels that the audio device hands out (fl_SC, fl_SC_right, fl_SC_wrong) are
 // numbered by play, so every sound played in between moves them on, as the clock moves on.
 json kept(json state)

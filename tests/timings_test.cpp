@@ -1,4 +1,5 @@
-// The times the course is specified with. Tests wait for them through these constants, so
+// The course's own times: the phrase delay, the repeat lock, the waits after a right answer
+// and the splash. Tests wait for them through these constants, so
 // that a change of one fails here, saying which, and in the tests about that time alone
 // (and the golden transcripts, which record every time as it was).
 
@@ -12,12 +13,12 @@
 namespace su::test {
 namespace {
 
-TEST(SpecifiedTimings, EachTimeIsTheOneTheCourseIsSpecifiedWith)
+TEST(CourseTimings, EachTimeIsTheOneTheCourseIsBuiltOn)
 {
     struct Case {
         const char* what;
         int ms;
-        int specified;
+        int expected;
     };
     const Case cases[] = {
         {"the phrase delay (kPhraseDelayMs)", kPhraseDelayMs, 800},
@@ -27,8 +28,8 @@ TEST(SpecifiedTimings, EachTimeIsTheOneTheCourseIsSpecifiedWith)
         {"the splash (kSplashMs)", kSplashMs, 2000},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.ms, c.specified)
-            << c.what << " is specified as " << c.specified << " ms; a change of it changes "
+        EXPECT_EQ(c.ms, c.expected)
+            << c.what << " is " << c.expected << " ms in the course; a change of it changes "
             << "the course: change this table with it and re-record the golden transcripts";
     }
 }
