@@ -34,10 +34,6 @@ int main(int, char**)
         SDL_Quit();
         return 3;
     }
-    const Uint64 before = SDL_GetPerformanceCounter();
-    const bool software = su::openGlIsSoftware(window);
-    const double detectMs = static_cast<double>(SDL_GetPerformanceCounter() - before) * 1e3 /
-                            static_cast<double>(SDL_GetPerformanceFrequency());
     SDL_Renderer* renderer = su::createRendererForMachine(window);
     if (renderer == nullptr) {
         std::fprintf(stderr, "bench-floor: %s\n", SDL_GetError());
@@ -49,6 +45,13 @@ int main(int, char**)
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
     su::reportFirstPresent("bench-floor");
+
+    // The cost of the renderer choice is timed only after the measured present, so that the
+    // floor looks at the machine once before its first frame, as the app does.
+    const Uint64 before = SDL_GetPerformanceCounter();
+    const bool software = su::openGlIsSoftware(window);
+    const double detectMs = static_cast<double>(SDL_GetPerformanceCounter() - before) * 1e3 /
+                            static_cast<double>(SDL_GetPerformanceFrequency());
 
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
