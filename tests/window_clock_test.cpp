@@ -58,6 +58,7 @@ struct Observed {
     int windowHeight = 0;
     Uint32 windowId = 0;
     bool presented = false;
+    Clock::time_point firstPresent;
 };
 
 class StampedAudio : public Audio {
@@ -195,8 +196,10 @@ void pushQuit()
 }
 
 // Opens the window on lesson 1's course, its instructions read before, and lets the learner
-// work it from a thread of its own until done; the window then closes.
-void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
+// work it from a thread of its own until done; the window then closes. The splash has gone
+// by on the virtual clock before the window opens unless `withSplash`.
+void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn,
+                    bool withSplash = false)
 {
     TempDir data;
     // The instructions have been read before: no overlay stands over the controls.
@@ -220,10 +223,12 @@ void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
                       links,     text,  storage, store, calendar};
     CourseTimeline course(platform, courseContent());
     course.start();
-    // The splash stands and fades on the virtual clock before the window opens: what is
-    // timed here starts with the learner's taps.
-    scheduler.runUntil(scheduler.now() +
-                       static_cast<TimeUs>(kSplashMs + kSplashFadeSeconds * 1000 + 100) * 1000);
+    if (!withSplash) {
+        // The splash stands and fades on the virtual clock before the window opens: what is
+        // timed here starts with the learner's taps.
+        scheduler.runUntil(scheduler.now() +
+                           static_cast<TimeUs>(kSplashMs + kSplashFadeSeconds * 1000 + 100) * 1000);
+    }
 
     WindowHooks hooks{scheduler,
                       keys,
@@ -239,6 +244,7 @@ void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
                       [&] {
                           std::lock_guard lock(seen.mutex);
                           seen.presented = true;
+                          seen.firstPresent = Clock::now();
                       },
                       {},
                       {}};
@@ -355,6 +361,46 @@ TEST(RealWindowClock, TheNextQuestionFollowsARightAnswerAfterAnIdlePause)
     });
     EXPECT_TRUE(within(answerWait, kAnswerWaitMs))
         << "next question after " << answerWait.value_or(-1) << " ms";
+}
+
+// A pointer moved without pause over the window sends an event more often than the stage
+// draws a frame. The splash must still stand its time and fade, as on a quiet window: the
+// frames and timers of the app run on time however busy the window is with events.
+TEST(RealWindowClock, TheSplashGoesOnTimeWhileThePointerMovesWithoutPause)
+{
+    Observed seen;
+    std::optional<double> menuAfter;
+    runWithLearner(
+        seen,
+        [&](Learner& learner) {
+            std::atomic<bool> moving{true};
+            std::thread pointer([&] {
+                for (int i = 0; moving; ++i) {
+                    SDL_Event e{};
+                    e.type = SDL_MOUSEMOTION;
+                    e.motion.windowID = seen.windowId;
+                    e.motion.x = 2 + i % 2;
+                    e.motion.y = 2;
+                    SDL_PushEvent(&e);
+                    std::this_thread::sleep_for(5ms);
+                }
+            });
+            const auto limit =
+                std::chrono::milliseconds(kSplashMs + static_cast<int>(kSplashFadeSeconds * 1000)) +
+                1s;
+            if (learner.waitFor([&] { return seen.centres.count("startButton") != 0; }, limit)) {
+                std::lock_guard lock(seen.mutex);
+                menuAfter = msBetween(seen.firstPresent, Clock::now());
+            }
+            moving = false;
+            pointer.join();
+        },
+        true);
+    // The menu's Start shows once the splash has stood and faded (timed from the window's
+    // opening, a moment before its first frame), and not much later.
+    const double wanted = kSplashMs + kSplashFadeSeconds * 1000;
+    EXPECT_TRUE(menuAfter && *menuAfter >= kSplashMs && *menuAfter <= wanted + kLatenessMs)
+        << "the menu showed after " << menuAfter.value_or(-1) << " ms of a busy pointer";
 }
 
 } // namespace
