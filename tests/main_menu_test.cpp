@@ -333,7 +333,7 @@ TEST_F(StartUp, LaterVisitsOfTheMenuShowNoSplash)
         }
         ASSERT_EQ(frame(), 2);
         EXPECT_FALSE(splashShown());
-        wait(3100);
+        wait(kSplashOverMs + 100);
         EXPECT_FALSE(splashShown());
     }
 }

@@ -93,11 +93,19 @@ private:
     // Makes ahead of time what the coming frames will draw, when nothing else waits.
     // True when it did some and more is left.
     bool prepareWhenIdle();
+    // Follows the screen shown and the window's size to what is to be prepared next.
+    void followScreenAndSize();
+    // Prepares the next piece of work: the screen shown, what lies under its cover, what
+    // it keeps showing, or the next screen ahead.
+    void prepareNextPiece();
     void writeFrameTimes() const;
     [[nodiscard]] TimeUs clock() const;
     void fit();
     void present();
     bool handle(const SDL_Event& e);
+    bool handleWindowEvent(const SDL_Event& e);
+    bool handleKeyDown(const SDL_Event& e);
+    void toggleFullScreen();
     void catchUp();
     void waitForWork(bool block);
     void updateNotices();
@@ -237,23 +245,7 @@ bool Window::handle(const SDL_Event& e)
         closed_ = true;
         return false;
     case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            closed_ = true;
-            return false;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            fit();
-            return true;
-        case SDL_WINDOWEVENT_EXPOSED:
-            return true;
-        default:
-            return input_.handle(e);
-        }
+        return handleWindowEvent(e);
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         stage_.dropTextures();
@@ -265,47 +257,92 @@ bool Window::handle(const SDL_Event& e)
         }
         return input_.handle(e);
     case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
-            // Quits as every desktop program does; progress is already on disk.
-            closed_ = true;
-            return false;
-        }
-        if (e.key.keysym.sym == SDLK_ESCAPE && notice_ &&
-            (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0) {
-            // The window's own notice is the box on top: Escape closes it first.
-            if (e.key.repeat == 0) {
-                notices_.dismiss();
-            }
-            return true;
-        }
-        if (e.key.keysym.sym == SDLK_F11) {
-            if (e.key.repeat == 0) {
-                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-                if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) !=
-                    0) {
-                    // No full screen here (no window manager, or one without it): the window
-                    // stays as it was, and says nothing louder than the trace.
-                    debugLog(std::string("full screen refused: ") + SDL_GetError());
-                    SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                }
-                // Whatever size the window has now, the stage is drawn for it and taps land
-                // where it is drawn, with or without a size event to follow.
-                fit();
-            }
-            return true;
-        }
-        return input_.handle(e);
+        return handleKeyDown(e);
     default:
         return input_.handle(e);
     }
 }
 
+bool Window::handleWindowEvent(const SDL_Event& e)
+{
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        closed_ = true;
+        return false;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        fit();
+        return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+        return true;
+    default:
+        return input_.handle(e);
+    }
+}
+
+bool Window::handleKeyDown(const SDL_Event& e)
+{
+    if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+        // Quits as every desktop program does; progress is already on disk.
+        closed_ = true;
+        return false;
+    }
+    if (e.key.keysym.sym == SDLK_ESCAPE && notice_ &&
+        (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0) {
+        // The window's own notice is the box on top: Escape closes it first.
+        if (e.key.repeat == 0) {
+            notices_.dismiss();
+        }
+        return true;
+    }
+    if (e.key.keysym.sym == SDLK_F11) {
+        if (e.key.repeat == 0) {
+            toggleFullScreen();
+        }
+        return true;
+    }
+    return input_.handle(e);
+}
+
+void Window::toggleFullScreen()
+{
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        // No full screen here (no window manager, or one without it): the window stays as
+        // it was, and says nothing louder than the trace.
+        debugLog(std::string("full screen refused: ") + SDL_GetError());
+        SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    // Whatever size the window has now, the stage is drawn for it and taps land where it
+    // is drawn, with or without a size event to follow.
+    fit();
+}
+
 bool Window::prepareWhenIdle()
 {
     constexpr TimeUs kSlackUs = 4000; // less than this before the next tick: no time to spare
-    // The screens nearest the current one whose textures are made ahead; they take little
-    // memory, and the textures of those not reached are let go as unused ones are.
-    constexpr int kMadeAhead = 5;
+    followScreenAndSize();
+    if (!prepareDue_ && !underDue_ && !keepShown_ && (nextAhead_ < 0 || settledAt_)) {
+        return false;
+    }
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        return false; // the learner comes first
+    }
+    if (const auto due = hooks_.scheduler.nextDue(); due && *due - clock() < kSlackUs) {
+        return false; // after the tick
+    }
+    prepareNextPiece();
+    texturesBefore_ = stage_.texturesCreated();
+    return prepareDue_ || underDue_ || keepShown_ || (nextAhead_ >= 0 && !settledAt_);
+}
+
+void Window::followScreenAndSize()
+{
     if (hooks_.screen) {
         if (const int screen = hooks_.screen(); screen != screen_) {
             screen_ = screen;
@@ -320,17 +357,14 @@ bool Window::prepareWhenIdle()
         keepShown_ = true;
         nextAhead_ = 0;
     }
-    if (!prepareDue_ && !underDue_ && !keepShown_ && (nextAhead_ < 0 || settledAt_)) {
-        return false;
-    }
-    SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
-        return false; // the learner comes first
-    }
-    if (const auto due = hooks_.scheduler.nextDue(); due && *due - clock() < kSlackUs) {
-        return false; // after the tick
-    }
-    // One piece of work per idle moment, so that a tap waits for one screen at most.
+}
+
+// One piece of work per idle moment, so that a tap waits for one screen at most.
+void Window::prepareNextPiece()
+{
+    // The screens nearest the current one whose textures are made ahead; they take little
+    // memory, and the textures of those not reached are let go as unused ones are.
+    constexpr int kMadeAhead = 5;
     if (prepareDue_) {
         prepareDue_ = false;
         underDue_ = true;
@@ -357,8 +391,6 @@ bool Window::prepareWhenIdle()
     } else {
         nextAhead_ = -1;
     }
-    texturesBefore_ = stage_.texturesCreated();
-    return prepareDue_ || underDue_ || keepShown_ || (nextAhead_ >= 0 && !settledAt_);
 }
 
 void Window::writeFrameTimes() const
