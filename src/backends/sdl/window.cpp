@@ -32,8 +32,6 @@ namespace {
 
 constexpr int kIconSize = 64;
 constexpr TimeUs kLongestSleepMs = 1 << 30;
-// A window size held this long is one the learner chose, not a step of a drag.
-constexpr TimeUs kSizeSettlesUs = 500'000;
 
 // Where a notice stands on the stage: a strip near the bottom edge, clear of the
 // screens' own bottom buttons' captions.
@@ -186,7 +184,7 @@ void Window::fit()
     nextAhead_ = 0; // at another size, every picture is rasterised anew
     if (fittedW_ != 0 && (dw != fittedW_ || dh != fittedH_)) {
         stage_.holdCacheWrites(true);
-        settledAt_ = clock() + kSizeSettlesUs;
+        settledAt_ = clock() + static_cast<TimeUs>(hooks_.sizeSettlesMs) * 1000;
     }
     fittedW_ = dw;
     fittedH_ = dh;
@@ -327,6 +325,9 @@ bool Window::prepareWhenIdle()
     constexpr TimeUs kSlackUs = 4000; // less than this before the next tick: no time to spare
     followScreenAndSize();
     if (!prepareDue_ && !underDue_ && !keepShown_ && (nextAhead_ < 0 || settledAt_)) {
+        if (!settledAt_ && hooks_.allPrepared) {
+            hooks_.allPrepared();
+        }
         return false;
     }
     SDL_PumpEvents();
