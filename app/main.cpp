@@ -211,6 +211,17 @@ int run(int argc, char** argv)
                          "from it");
             return kBadCommandLineExitCode;
         }
+        // Progress among the sources would be taken for one of them (and committed with
+        // them); the build tree, though it stands inside the sources, is the program's own.
+        if (const auto source = su::sourceTreeOf(*contentDir);
+            source && su::insideFolder(data, *source) &&
+            !su::insideFolder(data, su::programDir())) {
+            su::errorLog("--data-dir: " + dataDir + " is inside the source tree " +
+                         source->string() +
+                         " that the course's content comes from; progress is kept apart from it "
+                         "(a folder in the build tree or outside the sources will do)");
+            return kBadCommandLineExitCode;
+        }
     } else {
         data = su::defaultDataDir();
         if (data.empty()) {
