@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app_process.h"
+#include "course_times.h"
 #include "storage/instance_lock.h"
 #include "test_files.h"
 
@@ -91,8 +92,9 @@ TEST(ScriptPlayer, DesktopKeysWorkTheFocusInTheWindow)
 {
     TempDir scratch;
     const fs::path script = scratch.path() / "keys.txt";
-    putFile(script, "wait 3300\npress Tab\npress Return\nwait 300\npress Return\nwait 300\n"
-                    "press Return\nwait 300\npress NoSuchKey\nquit\n");
+    putFile(script, waitCommand(kSplashOverMs + 300) +
+                        "\npress Tab\npress Return\nwait 300\npress Return\nwait 300\n"
+                        "press Return\nwait 300\npress NoSuchKey\nquit\n");
     ProcessOptions window;
     window.args = {"--data-dir", (scratch.path() / "data").string()};
     window.setEnv = {{"SDL_VIDEODRIVER", "dummy"},

@@ -21,6 +21,7 @@
 
 #include "app_process.h"
 #include "backends/sdl/window.h"
+#include "course_times.h"
 #include "test_files.h"
 
 namespace su::test {
@@ -96,11 +97,11 @@ TEST(WindowSaving, AFailedSaveShowsANoticeThatGoesOnceASaveSucceeds)
     const fs::path failing = dir.path() / "failing.png";
     const fs::path after = dir.path() / "after.png";
     ProcessOptions options = windowWithScript(
-        dir.path(), "wait 3600\ntap part2.part2Button\nwait 300\nscreenshot " + before.string() +
-                        "\nwait 4000\ntap part3.part3Button\nwait 300\n" + "screenshot " +
-                        failing.string() + "\nwait 4000\n" +
-                        "tap part4.part4Button\nwait 300\nscreenshot " + after.string() +
-                        "\nwait 200\nquit\n");
+        dir.path(),
+        waitCommand(kSplashOverMs + 600) + "\ntap part2.part2Button\nwait 300\nscreenshot " +
+            before.string() + "\nwait 4000\ntap part3.part3Button\nwait 300\n" + "screenshot " +
+            failing.string() + "\nwait 4000\n" + "tap part4.part4Button\nwait 300\nscreenshot " +
+            after.string() + "\nwait 200\nquit\n");
     AppProcess app(options);
     app.closeInput();
     const auto waitFor = [&app](const fs::path& file) {
