@@ -23,6 +23,7 @@
 
 #include "app_process.h"
 #include "backends/sdl/window.h"
+#include "course_times.h"
 #include "test_files.h"
 
 namespace su::test {
@@ -77,7 +78,7 @@ TEST(WindowLinks, QuickTapsOnALinkWhileItsOpenerRunsStartOneOpener)
     putFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened.string() + "'\nsleep 1\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     // The splash passes on the app's clock before the window opens.
-    std::string script = "skip 3100\n";
+    std::string script = "skip " + std::to_string(kSplashOverMs + 100) + "\n";
     for (int i = 0; i < 100; ++i) {
         script += "tap moreLessonsButton\nwait 10\n";
     }
@@ -101,7 +102,8 @@ TEST(WindowSaving, AFailedSaveShowsANoticeThatGoesOnceASaveSucceeds)
     // The splash passes on the app's clock before the window opens; after each screenshot
     // the test has a second to stop the app while it changes the folder.
     ProcessOptions options = windowWithScript(
-        dir.path(), "skip 3100\ntap part2.part2Button\nwait 300\nscreenshot " + before.string() +
+        dir.path(), "skip " + std::to_string(kSplashOverMs + 100) +
+                        "\ntap part2.part2Button\nwait 300\nscreenshot " + before.string() +
                         "\nwait 1000\ntap part3.part3Button\nwait 300\n" + "screenshot " +
                         failing.string() + "\nwait 1000\n" +
                         "tap part4.part4Button\nwait 300\nscreenshot " + after.string() +
