@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backends/sdl/display_setup.h"
+#include "backends/sdl/draw_rehearsal.h"
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
@@ -73,7 +74,7 @@ public:
     Window(WindowHooks& hooks, SDL_Window* window, SDL_Renderer* renderer)
         : hooks_(hooks), window_(window), renderer_(renderer),
           stage_(renderer, hooks.fonts, hooks.contentDir, hooks.rasterCacheDir),
-          input_(hooks.keys, hooks.gestures, hooks.root),
+          rehearsal_(renderer), input_(hooks.keys, hooks.gestures, hooks.root),
           startCounter_(SDL_GetPerformanceCounter()), startUs_(hooks.scheduler.now())
     {
     }
@@ -114,6 +115,7 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     StageRenderer stage_;
+    DrawRehearsal rehearsal_;
     InputMapper input_;
     Uint64 startCounter_;
     TimeUs startUs_;
@@ -141,7 +143,13 @@ private:
     // When the environment names a file, how long each frame took to draw and present,
     // written there at the end, for measuring the window.
     const char* frameTimesFile_ = SDL_getenv("SPANISH_UNIT1_FRAME_TIMES");
-    std::vector<std::pair<double, std::uint64_t>> frameTimesMs_; // and textures made
+    struct FrameTime {
+        double ms = 0;          // drawing and presenting
+        std::uint64_t made = 0; // textures made for it
+        TimeUs at = 0;          // on the app's clock, when it began
+        int screen = 0;         // the screen it showed
+    };
+    std::vector<FrameTime> frameTimes_;
 };
 
 TimeUs Window::clock() const
@@ -187,6 +195,7 @@ void Window::fit()
 void Window::present()
 {
     const Uint64 began = SDL_GetPerformanceCounter();
+    const TimeUs beganAt = frameTimesFile_ != nullptr ? clock() : 0;
     // A size that changed without telling (a full screen the desktop did not grant) is
     // noticed here, before a frame is drawn for the old one.
     if (int dw = 0, dh = 0; SDL_GetRendererOutputSize(renderer_, &dw, &dh) == 0 && dw > 0 &&
@@ -208,9 +217,11 @@ void Window::present()
     dirty_ = false;
     ++framesDrawn_;
     if (frameTimesFile_ != nullptr) {
-        frameTimesMs_.emplace_back(static_cast<double>(SDL_GetPerformanceCounter() - began) *
-                                       1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()),
-                                   stage_.texturesCreated() - texturesBefore_);
+        frameTimes_.push_back(
+            FrameTime{static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
+                          static_cast<double>(SDL_GetPerformanceFrequency()),
+                      stage_.texturesCreated() - texturesBefore_, beganAt - startUs_,
+                      hooks_.screen ? hooks_.screen() : 0});
     }
     if (stage_.texturesCreated() != texturesBefore_) {
         texturesBefore_ = stage_.texturesCreated();
@@ -320,7 +331,8 @@ bool Window::prepareWhenIdle()
         keepShown_ = true;
         nextAhead_ = 0;
     }
-    if (!prepareDue_ && !underDue_ && !keepShown_ && (nextAhead_ < 0 || settledAt_)) {
+    if (!rehearsal_.pending() && !prepareDue_ && !underDue_ && !keepShown_ &&
+        (nextAhead_ < 0 || settledAt_)) {
         return false;
     }
     SDL_PumpEvents();
@@ -330,11 +342,17 @@ bool Window::prepareWhenIdle()
     if (const auto due = hooks_.scheduler.nextDue(); due && *due - clock() < kSlackUs) {
         return false; // after the tick
     }
-    // One piece of work per idle moment, so that a tap waits for one screen at most.
-    if (prepareDue_) {
+    // One piece of work per idle moment, so that a tap waits for one screen at most. The
+    // renderer's own preparing comes first: the splash's fade is the first to need it.
+    if (rehearsal_.pending()) {
+        rehearsal_.step();
+    } else if (prepareDue_) {
         prepareDue_ = false;
         underDue_ = true;
         stage_.prepare(hooks_.root(), true);
+        if (rehearsal_.compiles()) {
+            stage_.rehearse(hooks_.root()); // what shows once a cover over it goes
+        }
     } else if (underDue_) {
         underDue_ = false;
         stage_.prepareUnderCover(hooks_.root());
@@ -346,6 +364,9 @@ bool Window::prepareWhenIdle()
     } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
         if (nextAhead_ < kMadeAhead) {
             stage_.prepare(*screen);
+            if (rehearsal_.compiles()) {
+                stage_.rehearse(*screen);
+            }
         } else {
             stage_.prepareAhead(*screen);
         }
@@ -358,7 +379,8 @@ bool Window::prepareWhenIdle()
         nextAhead_ = -1;
     }
     texturesBefore_ = stage_.texturesCreated();
-    return prepareDue_ || underDue_ || keepShown_ || (nextAhead_ >= 0 && !settledAt_);
+    return rehearsal_.pending() || prepareDue_ || underDue_ || keepShown_ ||
+           (nextAhead_ >= 0 && !settledAt_);
 }
 
 void Window::writeFrameTimes() const
@@ -373,8 +395,10 @@ void Window::writeFrameTimes() const
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     out << "# " << w << 'x' << h << ' ' << (info.name != nullptr ? info.name : "?") << '\n';
-    for (const auto& [ms, made] : frameTimesMs_) {
-        out << ms << ' ' << made << '\n';
+    // A line a frame: milliseconds, textures made, then when (app milliseconds since the
+    // window opened) and on which screen, to find a slow frame in the script.
+    for (const auto& f : frameTimes_) {
+        out << f.ms << ' ' << f.made << ' ' << f.at / 1000 << ' ' << f.screen << '\n';
     }
 }
 
