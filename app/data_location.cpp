@@ -234,6 +234,32 @@ std::optional<fs::path> findContentDir(std::vector<fs::path>& tried)
     return std::nullopt;
 }
 
+fs::path programDir()
+{
+    std::error_code ec;
+    const auto exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+std::optional<fs::path> sourceTreeOf(const fs::path& contentDir)
+{
+    const char* env = std::getenv("SPANISH_UNIT1_CONTENT");
+    if (env != nullptr && *env != '\0') {
+        return std::nullopt; // a folder named by hand: no telling what holds it
+    }
+    const auto dir = programDir();
+    const auto noted = dir.empty() ? std::nullopt : buildTreeContentDir(dir);
+    if (!noted || !sameFolder(*noted, contentDir)) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const auto source = fs::weakly_canonical(*noted, ec).parent_path();
+    if (ec || source.empty() || !fs::is_regular_file(source / "CMakeLists.txt", ec)) {
+        return std::nullopt;
+    }
+    return source;
+}
+
 fs::path defaultDataDir()
 {
     const auto home = dataHome();
@@ -295,20 +321,40 @@ bool sameFolder(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-std::optional<std::string> migrateProgress(const fs::path& oldDir, const fs::path& newDir)
-{
-    std::error_code ec;
-    if (sameFolder(oldDir, newDir)) {
-        return std::nullopt;
-    }
-    const Folder from(oldDir);
-    if (!from.open() || isRegular(from.entry(kMovedNoteName))) {
-        return std::nullopt;
-    }
-    // The progress files of the old folder, and the links that stand in for one or for
-    // the note: those are left as they are and named once in the message.
+namespace {
+
+// The two folders of a move of progress, and what the move has met on the way.
+struct ProgressMove {
+    const fs::path& oldDir;
+    const fs::path& newDir;
+    const Folder& from;
+    const Folder& to;
+    // The progress files of the old folder, by name.
     std::vector<std::string> old;
+    // Those of them that can be moved: not under a link's name in the new folder.
+    std::vector<std::string> movable;
+    // The links that stand in for a progress file or the note, in either folder: those are
+    // left as they are and named once in the message.
     std::vector<std::string> links;
+
+    [[nodiscard]] std::string linksSaid() const
+    {
+        std::string said;
+        for (const auto& l : links) {
+            said += (said.empty() ? "" : ", ") + l;
+        }
+        return links.empty()
+                   ? std::string()
+                   : "; left alone the symbolic link(s) " + said + ", which the app never follows";
+    }
+};
+
+// The progress files of the old folder, sorted; its links that stand in for one or for
+// the note go onto `links`.
+std::vector<std::string> findOldProgress(const Folder& from, const fs::path& oldDir,
+                                         std::vector<std::string>& links)
+{
+    std::vector<std::string> old;
     for (const auto& name : from.names()) {
         const auto st = from.entry(name);
         if ((isProgressName(name) || name == kMovedNoteName) && isLink(st)) {
@@ -318,61 +364,57 @@ std::optional<std::string> migrateProgress(const fs::path& oldDir, const fs::pat
         }
     }
     std::sort(old.begin(), old.end());
-    if (old.empty()) {
-        return std::nullopt;
-    }
-    fs::create_directories(newDir, ec);
-    const Folder to(newDir);
-    if (!to.open()) {
-        return "cannot create " + newDir.string() + " to move the progress in " + oldDir.string() +
-               " into; it stays there";
-    }
-    bool newHoldsProgress = false;
-    for (const auto& name : to.names()) {
-        const auto st = to.entry(name);
-        newHoldsProgress = newHoldsProgress || (isProgressName(name) && isRegular(st));
+    return old;
+}
+
+// Whether the new folder holds progress already; notes its links under progress names.
+// A link there under a progress file's name is never replaced or written through: that
+// file stays where it is.
+bool findNewProgress(ProgressMove& move)
+{
+    bool holdsProgress = false;
+    for (const auto& name : move.to.names()) {
+        const auto st = move.to.entry(name);
+        holdsProgress = holdsProgress || (isProgressName(name) && isRegular(st));
         if (isProgressName(name) && isLink(st)) {
-            links.push_back((newDir / name).string());
+            move.links.push_back((move.newDir / name).string());
         }
     }
-    // A link in the new folder under a progress file's name is never replaced or written
-    // through: that file stays where it is.
-    std::vector<std::string> movable;
-    for (const auto& name : old) {
-        if (!isLink(to.entry(name))) {
-            movable.push_back(name);
+    for (const auto& name : move.old) {
+        if (!isLink(move.to.entry(name))) {
+            move.movable.push_back(name);
         }
     }
-    const auto linksSaid = [&links] {
-        std::string said;
-        for (const auto& l : links) {
-            said += (said.empty() ? "" : ", ") + l;
-        }
-        return links.empty()
-                   ? std::string()
-                   : "; left alone the symbolic link(s) " + said + ", which the app never follows";
-    };
+    return holdsProgress;
+}
 
-    if (!newHoldsProgress) {
-        int failed = static_cast<int>(old.size() - movable.size());
-        for (const auto& name : movable) {
-            failed += moveFile(from, to, name) ? 0 : 1;
-        }
-        if (failed != 0) {
-            return "moved progress from " + oldDir.string() + " to " + newDir.string() + ", but " +
-                   std::to_string(failed) +
-                   " file(s) could not be moved and stay in the old folder" + linksSaid();
-        }
-        fs::remove(oldDir, ec); // only when nothing else is in it: an install's content stays
-        return "moved progress from " + oldDir.string() + " to " + newDir.string() + linksSaid();
+// The new folder holds no progress: the old files move there, and the old folder goes
+// once it is empty.
+std::string moveAll(const ProgressMove& move)
+{
+    int failed = static_cast<int>(move.old.size() - move.movable.size());
+    for (const auto& name : move.movable) {
+        failed += moveFile(move.from, move.to, name) ? 0 : 1;
     }
+    const std::string moved =
+        "moved progress from " + move.oldDir.string() + " to " + move.newDir.string();
+    if (failed != 0) {
+        return moved + ", but " + std::to_string(failed) +
+               " file(s) could not be moved and stay in the old folder" + move.linksSaid();
+    }
+    std::error_code ec;
+    fs::remove(move.oldDir, ec); // only when nothing else is in it: an install's content stays
+    return moved + move.linksSaid();
+}
 
-    // Both folders hold progress: neither is thrown away, and the newer copy of each
-    // file is the one the app goes on with.
-    int failed = static_cast<int>(old.size() - movable.size());
-    for (const auto& name : movable) {
-        const auto oldSt = from.entry(name);
-        const auto newSt = to.entry(name);
+// Both folders hold progress: neither is thrown away, and the newer copy of each file is
+// the one the app goes on with; the old folder gets a note that it is no longer read.
+std::string keepNewer(const ProgressMove& move)
+{
+    int failed = static_cast<int>(move.old.size() - move.movable.size());
+    for (const auto& name : move.movable) {
+        const auto oldSt = move.from.entry(name);
+        const auto newSt = move.to.entry(name);
         if (!oldSt) {
             ++failed;
             continue;
@@ -380,22 +422,52 @@ std::optional<std::string> migrateProgress(const fs::path& oldDir, const fs::pat
         if (newSt && !newer(*oldSt, *newSt)) {
             continue;
         }
-        failed += copyReplacing(from, to, name) ? 0 : 1;
+        failed += copyReplacing(move.from, move.to, name) ? 0 : 1;
     }
+    const std::string oldName = move.oldDir.string();
+    const std::string newName = move.newDir.string();
     const bool noted =
-        writeNote(from, "Spanish Unit 1 now keeps progress in " + newDir.string() +
-                            ".\nThe newer copy of each progress file in this folder was copied "
-                            "there once;\nthis folder is no longer read and may be deleted.\n");
-    std::string message = "progress found both in " + oldDir.string() + " and in " +
-                          newDir.string() + "; kept the newer copy of each file in " +
-                          newDir.string() + " and left " + oldDir.string() + " in place";
+        writeNote(move.from, "Spanish Unit 1 now keeps progress in " + newName +
+                                 ".\nThe newer copy of each progress file in this folder was "
+                                 "copied there once;\nthis folder is no longer read and may be "
+                                 "deleted.\n");
+    std::string message = "progress found both in " + oldName + " and in " + newName +
+                          "; kept the newer copy of each file in " + newName + " and left " +
+                          oldName + " in place";
     if (failed != 0) {
         message += " (" + std::to_string(failed) + " file(s) could not be copied)";
     }
     if (!noted) {
         message += "; the note that marks it as read could not be written, so this may repeat";
     }
-    return message + linksSaid();
+    return message + move.linksSaid();
+}
+
+} // namespace
+
+std::optional<std::string> migrateProgress(const fs::path& oldDir, const fs::path& newDir)
+{
+    if (sameFolder(oldDir, newDir)) {
+        return std::nullopt;
+    }
+    const Folder from(oldDir);
+    if (!from.open() || isRegular(from.entry(kMovedNoteName))) {
+        return std::nullopt;
+    }
+    std::vector<std::string> links;
+    std::vector<std::string> old = findOldProgress(from, oldDir, links);
+    if (old.empty()) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::create_directories(newDir, ec);
+    const Folder to(newDir);
+    if (!to.open()) {
+        return "cannot create " + newDir.string() + " to move the progress in " + oldDir.string() +
+               " into; it stays there";
+    }
+    ProgressMove move{oldDir, newDir, from, to, std::move(old), {}, std::move(links)};
+    return findNewProgress(move) ? keepNewer(move) : moveAll(move);
 }
 
 } // namespace su

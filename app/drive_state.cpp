@@ -11,7 +11,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "storage/atomic_file.h"
 #include "storage/directory_storage.h"
 #include "storage/progress_files.h"
 
@@ -19,189 +18,10 @@ namespace su {
 
 using json = nlohmann::ordered_json;
 
-namespace {
-
-json handlersJson(const DisplayObject& node)
-{
-    json out = json::object();
-    const std::pair<const char*, std::vector<std::string>> events[] = {
-        {"click", node.click.names()},
-        {"rollOver", node.rollOver.names()},
-        {"rollOut", node.rollOut.names()},
-        {"enterFrame", node.enterFrame.names()},
-    };
-    for (const auto& [event, names] : events) {
-        if (!names.empty()) {
-            out[event] = names;
-        }
-    }
-    return out;
-}
-
-// A whole number within the range where a double holds every integer is reported as an
-// integer, as the phone's runtime prints it.
-bool reportedWhole(double v)
-{
-    return std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15;
-}
-
-json numberJson(double v)
-{
-    if (reportedWhole(v)) {
-        return static_cast<std::int64_t>(v);
-    }
-    if (!std::isfinite(v)) {
-        return nullptr;
-    }
-    return v;
-}
-
-} // namespace
-
-json nodeJson(const DisplayObject& node)
-{
-    json j;
-    j["name"] = node.name.empty() ? json(nullptr) : json(node.name);
-    j["type"] = nodeTypeName(node.type);
-    j["visible"] = node.visible;
-    j["x"] = numberJson(node.stageX());
-    j["y"] = numberJson(node.stageY());
-    j["alpha"] = numberJson(node.alpha);
-    j["handlers"] = handlersJson(node);
-    if (node.type == NodeType::Text) {
-        j["text"] = node.displayText();
-    }
-    if (node.type == NodeType::Checkbox) {
-        j["selected"] = node.selected;
-    }
-    json children = json::array();
-    for (const auto& c : node.children()) {
-        children.push_back(nodeJson(*c));
-    }
-    j["children"] = std::move(children);
-    return j;
-}
-
-json stageJson(DisplayObject& root)
-{
-    json out = json::array();
-    for (const auto& c : root.children()) {
-        out.push_back(nodeJson(*c));
-    }
-    return out;
-}
-
-json fieldsJson(const CourseTimeline& c)
-{
-    json f = json::object();
-    for (const auto& field : c.fields().fields()) {
-        std::visit(
-            [&f, &field](const auto& v) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, double>) {
-                    f[field.name] = numberJson(v);
-                } else {
-                    f[field.name] = v;
-                }
-            },
-            field.read());
-    }
-    return f;
-}
-
-json storeValuesJson(const std::map<std::string, StoreValue>& values)
-{
-    json out = json::object();
-    for (const auto& [key, value] : values) {
-        if (const auto* b = std::get_if<bool>(&value)) {
-            out[key] = *b;
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            out[key] = numberJson(*d);
-        } else {
-            out[key] = std::get<std::string>(value);
-        }
-    }
-    return out;
-}
-
-json ownedFilesJson(const std::filesystem::path& dataDir, int lessonCount)
-{
-    // What is on the disk, read past the storage's memory of writes that failed: a write
-    // kept for the run only is not a file.
-    json out = json::object();
-    for (const auto& name : ProgressFiles::ownedFileNames(lessonCount)) {
-        if (ReadResult r = readSmallFile(dataDir / name); r.status == ReadStatus::ok) {
-            out[name] = std::move(r.bytes);
-        }
-    }
-    return out;
-}
-
-json unsavedFilesJson(const StorageDir& storage, int lessonCount)
-{
-    json out = json::object();
-    const auto* directory = dynamic_cast<const DirectoryStorage*>(&storage);
-    if (directory == nullptr) {
-        return out;
-    }
-    const auto owned = ProgressFiles::ownedFileNames(lessonCount);
-    for (const auto& [name, content] : directory->unsaved()) {
-        if (std::find(owned.begin(), owned.end(), name) != owned.end()) {
-            out[name] = content ? json(*content) : json(nullptr);
-        }
-    }
-    return out;
-}
-
-json reviewJson(const CourseTimeline& course)
-{
-    const auto& review = course.context().review();
-    json phrases = json::array();
-    for (const auto& p : review.phrasesInCourseOrder()) {
-        phrases.push_back(json{{"sound", p.sound}, {"box", p.box}, {"due", formatDate(p.due)}});
-    }
-    return json{{"due", review.duePhrases().size()},
-                {"streak", review.streak()},
-                {"phrases", std::move(phrases)}};
-}
-
 TakenRecords takeRecords(HeadlessSession& session)
 {
     return TakenRecords{session.audio.takePlays(), session.links.takeLinks(),
                         session.audio.takeDroppedPlays(), session.links.takeDroppedLinks()};
-}
-
-json stateJson(HeadlessSession& session, const TakenRecords& taken)
-{
-    auto& course = session.course();
-    json s;
-    s["ok"] = true;
-    s["time"] = session.scheduler.nowMs();
-    s["fps"] = session.scheduler.fps();
-    s["frame"] = course.timeline().currentFrame();
-    const auto label = course.timeline().currentLabel();
-    s["label"] = label ? json(*label) : json(nullptr);
-    s["exited"] = session.exited();
-    s["stage"] = stageJson(session.root());
-    s["fields"] = fieldsJson(course);
-    s["store"] = storeValuesJson(session.store().values());
-    s["storeFlushed"] = storeValuesJson(session.store().flushedValues());
-    const int lessons = session.content().catalogue.lessonCount();
-    s["files"] = ownedFilesJson(session.dataDir(), lessons);
-    s["unsaved"] = unsavedFilesJson(session.storage(), lessons);
-    json sounds = json::array();
-    for (const auto& p : taken.sounds) {
-        sounds.push_back(json{{"sound", p.sound}, {"time", p.timeMs}});
-    }
-    s["sounds"] = std::move(sounds);
-    s["links"] = taken.links;
-    if (taken.droppedSounds != 0 || taken.droppedLinks != 0) {
-        s["dropped"] = json{{"sounds", taken.droppedSounds}, {"links", taken.droppedLinks}};
-    }
-    s["keyHandlers"] =
-        json{{"keyDown", session.keys.keyDown.names()}, {"keyUp", session.keys.keyUp.names()}};
-    s["stageHandlers"] = json{{"swipe", session.gestures.swipe.names()}};
-    s["review"] = reviewJson(course);
-    return s;
 }
 
 namespace {
@@ -471,36 +291,13 @@ public:
         }
         *at_++ = '"';
     }
-    template <class List, class Each> void array(const List& list, Each&& each)
-    {
-        put('[');
-        bool first = true;
-        for (const auto& item : list) {
-            if (!first) {
-                put(',');
-            }
-            first = false;
-            each(item);
-        }
-        put(']');
-    }
-    void strings(const std::vector<std::string>& list)
-    {
-        array(list, [this](const std::string& s) { str(s); });
-    }
-    template <class Event> void names(const HandlerList<Event>& list)
-    {
-        put('[');
-        bool first = true;
-        list.forEachName([this, &first](const std::string& name) {
-            if (!first) {
-                put(',');
-            }
-            first = false;
-            str(name);
-        });
-        put(']');
-    }
+    // A list's items, each written by `each`; `Separated` puts the commas between them.
+    class Separated;
+    template <class List, class Each> void array(const List& list, Each&& each);
+    // An object's members, one for each (name, value) of `list`, the value written by `each`.
+    template <class List, class Each> void members(const List& list, Each&& each);
+    void strings(const std::vector<std::string>& list);
+    template <class Event> void names(const HandlerList<Event>& list);
 
 private:
     [[gnu::noinline]] void grow(std::size_t n)
@@ -576,20 +373,89 @@ private:
     char* end_ = nullptr; // the end of the room
 };
 
+// Writes the commas of a list: none before its first item, one before each other.
+class TextOut::Separated {
+public:
+    explicit Separated(TextOut& w) : w_(w) {}
+
+    // Called before each item; gives the writer to write it with.
+    TextOut& next()
+    {
+        if (!first_) {
+            w_.put(',');
+        }
+        first_ = false;
+        return w_;
+    }
+
+private:
+    TextOut& w_;
+    bool first_ = true;
+};
+
+template <class List, class Each> void TextOut::array(const List& list, Each&& each)
+{
+    put('[');
+    Separated items(*this);
+    for (const auto& item : list) {
+        items.next();
+        each(item);
+    }
+    put(']');
+}
+
+template <class List, class Each> void TextOut::members(const List& list, Each&& each)
+{
+    put('{');
+    Separated items(*this);
+    for (const auto& [name, value] : list) {
+        items.next().key(name);
+        each(value);
+    }
+    put('}');
+}
+
+void TextOut::strings(const std::vector<std::string>& list)
+{
+    array(list, [this](const std::string& s) { str(s); });
+}
+
+template <class Event> void TextOut::names(const HandlerList<Event>& list)
+{
+    put('[');
+    Separated items(*this);
+    list.forEachName([&items](const std::string& name) { items.next().str(name); });
+    put(']');
+}
+
+// The thread's writer, whose buffer and number texts are kept from answer to answer: `write`
+// fills it, and the text it gives stays until the thread's next call.
+template <class Write> std::string_view writeText(Write&& write)
+{
+    thread_local std::vector<char> buffer;
+    // Made at the first answer rather than kept in place: every thread of the process gets
+    // the program's thread-local storage, the graphics driver's dozens of helper threads
+    // too, and forty kilobytes a thread would add up to more than a megabyte.
+    thread_local std::unique_ptr<TextOut::NumberTexts> numbers;
+    if (!numbers) {
+        numbers = std::make_unique<TextOut::NumberTexts>();
+    }
+    TextOut w(buffer, *numbers);
+    write(w);
+    return w.text();
+}
+
+// The handlers of a node that has any, by event.
 void writeHandlers(TextOut& w, const DisplayObject& node)
 {
     w.put('{');
-    bool first = true;
-    auto event = [&w, &first](std::string_view name, const auto& list) {
-        if (list.empty()) {
-            return;
+    TextOut::Separated events(w);
+    auto event = [&events](std::string_view name, const auto& list) {
+        if (!list.empty()) {
+            TextOut& out = events.next();
+            out.key(name);
+            out.names(list);
         }
-        if (!first) {
-            w.put(',');
-        }
-        first = false;
-        w.key(name);
-        w.names(list);
     };
     event("click", node.click);
     event("rollOver", node.rollOver);
@@ -610,6 +476,17 @@ std::string_view quotedTypeName(NodeType type)
     }();
     const auto index = static_cast<std::size_t>(type);
     return index < kQuoted.size() ? std::string_view(kQuoted[index]) : std::string_view(kQuoted[0]);
+}
+
+// What a text node shows: its fixed text's paragraphs by lines, else its text.
+void writeShownText(TextOut& w, const DisplayObject& node)
+{
+    if (node.look && !node.look->paragraphs.empty()) {
+        w.joinedStr(node.look->paragraphs,
+                    [](const Paragraph& p) -> std::string_view { return p.text; });
+    } else {
+        w.str(node.text);
+    }
 }
 
 // A node and its descendants; the stage position is carried down, added up in the same
@@ -644,13 +521,7 @@ void writeNode(TextOut& w, const DisplayObject& node, double stageX, double stag
     }
     if (node.type == NodeType::Text) {
         w.lit(",\"text\":");
-        if (node.look && !node.look->paragraphs.empty()) {
-            // What displayText gives: the paragraphs by lines.
-            w.joinedStr(node.look->paragraphs,
-                        [](const Paragraph& p) -> std::string_view { return p.text; });
-        } else {
-            w.str(node.text);
-        }
+        writeShownText(w, node);
     }
     if (node.type == NodeType::Checkbox) {
         w.lit(",\"selected\":");
@@ -661,28 +532,25 @@ void writeNode(TextOut& w, const DisplayObject& node, double stageX, double stag
         w.lit(",\"children\":[]}");
         return;
     }
-    w.lit(",\"children\":[");
-    bool first = true;
-    for (const auto& c : children) {
-        if (!first) {
-            w.put(',');
-        }
-        first = false;
+    w.lit(",\"children\":");
+    w.array(children, [&w, stageX, stageY](const auto& c) {
         writeNode(w, *c, c->x + stageX, c->y + stageY);
-    }
-    w.lit("]}");
+    });
+    w.put('}');
+}
+
+// The children of the stage's root, each with its place on the stage.
+void writeStage(TextOut& w, const DisplayObject& root)
+{
+    const double rootX = root.stageX();
+    const double rootY = root.stageY();
+    w.array(root.children(),
+            [&w, rootX, rootY](const auto& c) { writeNode(w, *c, c->x + rootX, c->y + rootY); });
 }
 
 void writeStoreValues(TextOut& w, const std::map<std::string, StoreValue>& values)
 {
-    w.lit("{");
-    bool first = true;
-    for (const auto& [key, value] : values) {
-        if (!first) {
-            w.put(',');
-        }
-        first = false;
-        w.key(key);
+    w.members(values, [&w](const StoreValue& value) {
         if (const auto* b = std::get_if<bool>(&value)) {
             w.boolean(*b);
         } else if (const auto* d = std::get_if<double>(&value)) {
@@ -690,8 +558,7 @@ void writeStoreValues(TextOut& w, const std::map<std::string, StoreValue>& value
         } else {
             w.str(std::get<std::string>(value));
         }
-    }
-    w.lit("}");
+    });
 }
 
 void writeReview(TextOut& w, const CourseTimeline& course)
@@ -709,21 +576,18 @@ void writeReview(TextOut& w, const CourseTimeline& course)
         w.integer(p.box);
         w.lit(",\"due\":");
         w.str(formatDate(p.due));
-        w.lit("}");
+        w.put('}');
     });
-    w.lit("}");
+    w.put('}');
 }
 
+// The course's reported fields, by name, each as its type is written.
 void writeFields(TextOut& w, const CourseTimeline& course)
 {
-    w.lit("{");
-    bool first = true;
+    w.put('{');
+    TextOut::Separated fields(w);
     for (const auto& field : course.fields().fields()) {
-        if (!first) {
-            w.put(',');
-        }
-        first = false;
-        w.key(field.name);
+        fields.next().key(field.name);
         std::visit(
             [&w](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
@@ -741,22 +605,73 @@ void writeFields(TextOut& w, const CourseTimeline& course)
             },
             field.read());
     }
-    w.lit("}");
+    w.put('}');
 }
 
-} // namespace
-
-void appendStateText(std::string& out, HeadlessSession& session, const TakenRecords& taken)
+// The app's score and setting files as they are in the data folder, read past the
+// storage's memory of writes that failed: a write kept for the run only is not a file.
+void writeFiles(TextOut& w, HeadlessSession& session)
 {
-    thread_local std::vector<char> buffer;
-    // Made at the first answer rather than kept in place: every thread of the process gets
-    // the program's thread-local storage, the graphics driver's dozens of helper threads
-    // too, and forty kilobytes a thread would add up to more than a megabyte.
-    thread_local std::unique_ptr<TextOut::NumberTexts> numbers;
-    if (!numbers) {
-        numbers = std::make_unique<TextOut::NumberTexts>();
+    w.put('{');
+    TextOut::Separated files(w);
+    session.ownedFiles().forEachReadable(
+        [&files](const std::string& name, const std::string& bytes) {
+            TextOut& out = files.next();
+            out.key(name);
+            out.str(bytes);
+        });
+    w.put('}');
+}
+
+// Those of the app's files whose last write or deletion failed, as the run keeps them in
+// memory (null: deleted for this run only).
+void writeUnsaved(TextOut& w, HeadlessSession& session)
+{
+    w.put('{');
+    TextOut::Separated files(w);
+    const auto* directory = dynamic_cast<const DirectoryStorage*>(&session.storage());
+    if (directory != nullptr && !directory->unsaved().empty()) {
+        const auto owned = ProgressFiles::ownedFileNames(session.content().catalogue.lessonCount());
+        for (const auto& [name, content] : directory->unsaved()) {
+            if (std::find(owned.begin(), owned.end(), name) == owned.end()) {
+                continue;
+            }
+            files.next().key(name);
+            if (content) {
+                w.str(*content);
+            } else {
+                w.null();
+            }
+        }
     }
-    TextOut w(buffer, *numbers);
+    w.put('}');
+}
+
+// The sounds played and the links opened since the last answer, and how many were let go.
+void writeTaken(TextOut& w, const TakenRecords& taken)
+{
+    w.lit(",\"sounds\":");
+    w.array(taken.sounds, [&w](const SoundPlay& p) {
+        w.lit("{\"sound\":");
+        w.str(p.sound);
+        w.lit(",\"time\":");
+        w.integer(p.timeMs);
+        w.put('}');
+    });
+    w.lit(",\"links\":");
+    w.strings(taken.links);
+    if (taken.droppedSounds != 0 || taken.droppedLinks != 0) {
+        w.lit(",\"dropped\":{\"sounds\":");
+        w.integer(static_cast<std::int64_t>(taken.droppedSounds));
+        w.lit(",\"links\":");
+        w.integer(static_cast<std::int64_t>(taken.droppedLinks));
+        w.put('}');
+    }
+}
+
+// The whole answer, in the order the drive protocol gives its members.
+void writeState(TextOut& w, HeadlessSession& session, const TakenRecords& taken)
+{
     auto& course = session.course();
     w.lit("{\"ok\":true,\"time\":");
     w.integer(session.scheduler.nowMs());
@@ -773,66 +688,18 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     w.lit(",\"exited\":");
     w.boolean(session.exited());
     w.lit(",\"stage\":");
-    DisplayObject& root = session.root();
-    const double rootX = root.stageX();
-    const double rootY = root.stageY();
-    w.array(root.children(),
-            [&w, rootX, rootY](const auto& c) { writeNode(w, *c, c->x + rootX, c->y + rootY); });
+    writeStage(w, session.root());
     w.lit(",\"fields\":");
     writeFields(w, course);
     w.lit(",\"store\":");
     writeStoreValues(w, session.store().values());
     w.lit(",\"storeFlushed\":");
     writeStoreValues(w, session.store().flushedValues());
-    w.lit(",\"files\":{");
-    bool first = true;
-    session.ownedFiles().forEachReadable(
-        [&w, &first](const std::string& name, const std::string& bytes) {
-            if (!first) {
-                w.put(',');
-            }
-            first = false;
-            w.key(name);
-            w.str(bytes);
-        });
-    w.lit("},\"unsaved\":{");
-    first = true;
-    const auto* directory = dynamic_cast<const DirectoryStorage*>(&session.storage());
-    if (directory != nullptr && !directory->unsaved().empty()) {
-        const auto owned = ProgressFiles::ownedFileNames(session.content().catalogue.lessonCount());
-        for (const auto& [name, content] : directory->unsaved()) {
-            if (std::find(owned.begin(), owned.end(), name) == owned.end()) {
-                continue;
-            }
-            if (!first) {
-                w.put(',');
-            }
-            first = false;
-            w.key(name);
-            if (content) {
-                w.str(*content);
-            } else {
-                w.null();
-            }
-        }
-    }
-    w.lit("},\"sounds\":");
-    w.array(taken.sounds, [&w](const SoundPlay& p) {
-        w.lit("{\"sound\":");
-        w.str(p.sound);
-        w.lit(",\"time\":");
-        w.integer(p.timeMs);
-        w.lit("}");
-    });
-    w.lit(",\"links\":");
-    w.strings(taken.links);
-    if (taken.droppedSounds != 0 || taken.droppedLinks != 0) {
-        w.lit(",\"dropped\":{\"sounds\":");
-        w.integer(static_cast<std::int64_t>(taken.droppedSounds));
-        w.lit(",\"links\":");
-        w.integer(static_cast<std::int64_t>(taken.droppedLinks));
-        w.lit("}");
-    }
+    w.lit(",\"files\":");
+    writeFiles(w, session);
+    w.lit(",\"unsaved\":");
+    writeUnsaved(w, session);
+    writeTaken(w, taken);
     w.lit(",\"keyHandlers\":{\"keyDown\":");
     w.names(session.keys.keyDown);
     w.lit(",\"keyUp\":");
@@ -841,10 +708,43 @@ void appendStateText(std::string& out, HeadlessSession& session, const TakenReco
     w.names(session.gestures.swipe);
     w.lit("},\"review\":");
     writeReview(w, course);
-    w.lit("}");
+    w.put('}');
+}
+
+template <class Write> json parsedText(Write&& write)
+{
+    return json::parse(writeText(std::forward<Write>(write)));
+}
+
+} // namespace
+
+void appendStateText(std::string& out, HeadlessSession& session, const TakenRecords& taken)
+{
+    const std::string_view text =
+        writeText([&session, &taken](TextOut& w) { writeState(w, session, taken); });
     // With room for the line end that the drive mode adds, so that adding it copies nothing.
-    out.reserve(out.size() + w.text().size() + 1);
-    out.append(w.text());
+    out.reserve(out.size() + text.size() + 1);
+    out.append(text);
+}
+
+json stateJson(HeadlessSession& session, const TakenRecords& taken)
+{
+    return parsedText([&session, &taken](TextOut& w) { writeState(w, session, taken); });
+}
+
+json nodeJson(const DisplayObject& node)
+{
+    return parsedText([&node](TextOut& w) { writeNode(w, node, node.stageX(), node.stageY()); });
+}
+
+json stageJson(const DisplayObject& root)
+{
+    return parsedText([&root](TextOut& w) { writeStage(w, root); });
+}
+
+json storeValuesJson(const std::map<std::string, StoreValue>& values)
+{
+    return parsedText([&values](TextOut& w) { writeStoreValues(w, values); });
 }
 
 } // namespace su

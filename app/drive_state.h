@@ -23,22 +23,18 @@ struct TakenRecords {
 };
 TakenRecords takeRecords(HeadlessSession& session);
 
-// The whole answer to `state`, as a JSON tree.
-nlohmann::ordered_json stateJson(HeadlessSession& session, const TakenRecords& taken);
-// The same answer written straight as text onto `out`, without a tree: byte for byte what
-// the tree gives when dumped as the drive mode dumps its answers, at a small part of the
-// cost. A string that is not valid UTF-8 is left to the JSON library, which replaces what
-// does not decode.
+// The answer to `state`, written onto `out` as one line of compact JSON (without its line
+// end): its members in the drive protocol's order, strings escaped and numbers formatted as
+// the JSON library's own compact dump gives them. A string that is not valid UTF-8 is left
+// to the JSON library, which replaces what does not decode.
 void appendStateText(std::string& out, HeadlessSession& session, const TakenRecords& taken);
 
+// The same answer, and parts of it as it reports them, read back into a JSON tree from the
+// text above: for callers that want a tree (the drive commands' executor, tests), at the
+// cost of a parse.
+nlohmann::ordered_json stateJson(HeadlessSession& session, const TakenRecords& taken);
 nlohmann::ordered_json nodeJson(const DisplayObject& node);
-nlohmann::ordered_json stageJson(DisplayObject& root);
-nlohmann::ordered_json fieldsJson(const CourseTimeline& course);
+nlohmann::ordered_json stageJson(const DisplayObject& root);
 nlohmann::ordered_json storeValuesJson(const std::map<std::string, StoreValue>& values);
-// The app's score and setting files as they are in the data folder.
-nlohmann::ordered_json ownedFilesJson(const std::filesystem::path& dataDir);
-// Those of them whose last write or deletion failed, as the run keeps them in memory
-// (null: deleted for this run only).
-nlohmann::ordered_json unsavedFilesJson(const StorageDir& storage);
 
 } // namespace su

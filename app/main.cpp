@@ -96,7 +96,21 @@ int checkContent(const std::string& dir)
     return 0;
 }
 
-int run(int argc, char** argv)
+// What the command line asks for, as given.
+struct CommandLine {
+    bool drive = false;
+    bool fullscreen = false;
+    bool verbose = false;
+    bool exitAfterFirstFrame = false;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> seed;
+    std::optional<std::string> today;
+    std::optional<std::string> checkDir;
+};
+
+// Reads the command line into `line`; gives the exit code when the run ends here (the
+// help, the version, a line that is not understood).
+std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line)
 {
     CLI::App cli{"Spanish Unit 1: greetings and basic statements in spoken Spanish.",
                  "spanish-unit1"};
@@ -104,15 +118,11 @@ int run(int argc, char** argv)
     cli.set_help_flag("-h,--help", "Print this help and exit");
     cli.set_version_flag("--version", std::string("spanish-unit1 ") + SU_VERSION,
                          "Print the version and exit");
-    bool drive = false;
-    bool fullscreen = false;
-    bool verbose = false;
-    bool exitAfterFirstFrame = false;
     std::string dataDir;
     std::string seedText;
     std::string todayText;
     std::string checkDir;
-    cli.add_flag("--drive", drive,
+    cli.add_flag("--drive", line.drive,
                  "Run headless on a virtual clock, reading\n"
                  "commands from standard input");
     auto* dataDirOption = cli.add_option("--data-dir", dataDir,
@@ -128,11 +138,11 @@ int run(int argc, char** argv)
                                        "Take DATE (YYYY-MM-DD) as today's date for\n"
                                        "the review schedule (default: the local date)")
                             ->type_name("DATE");
-    cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
-    cli.add_flag("--verbose", verbose,
+    cli.add_flag("--fullscreen", line.fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_flag("--verbose", line.verbose,
                  "Write the debug trace on standard error:\n"
                  "drawn numbers, counts, file paths, contents");
-    cli.add_flag("--exit-after-first-frame", exitAfterFirstFrame,
+    cli.add_flag("--exit-after-first-frame", line.exitAfterFirstFrame,
                  "Show the first frame, print the start-up\n"
                  "time on standard error and exit");
     auto* checkOption = cli.add_option("--check-content", checkDir,
@@ -150,44 +160,166 @@ int run(int argc, char** argv)
         // CLI11 tells its errors apart by code; the app promises one code for all of them.
         return cli.exit(e) == 0 ? 0 : kBadCommandLineExitCode;
     }
+    const auto given = [](const CLI::Option* option, std::string& value) {
+        return option->count() != 0 ? std::optional<std::string>(std::move(value)) : std::nullopt;
+    };
+    line.dataDir = given(dataDirOption, dataDir);
+    line.seed = given(seedOption, seedText);
+    line.today = given(todayOption, todayText);
+    line.checkDir = given(checkOption, checkDir);
+    return std::nullopt;
+}
 
-    if (checkOption->count() != 0) {
-        return checkContent(checkDir);
-    }
-    if (dataDirOption->count() != 0 && dataDir.empty()) {
-        // An unset variable in a script must not send its runs into the learner's progress.
-        su::errorLog("--data-dir: the folder name is empty");
-        return kBadCommandLineExitCode;
-    }
-    if (dataDirOption->count() != 0 && dataDir.front() == '-') {
-        // "--data-dir --drive" forgot the folder: the next option is no folder name.
-        su::errorLog("--data-dir: \"" + dataDir +
-                     "\" looks like an option, not a folder (for a "
-                     "folder of that name, write ./" +
-                     dataDir + ")");
-        return kBadCommandLineExitCode;
-    }
+// What the run takes from the command line once each option is checked.
+struct RunSettings {
     std::uint64_t seed = 0;
-    if (seedOption->count() != 0) {
-        if (const auto problem = checkSeed(seedText); !problem.empty()) {
-            su::errorLog(problem);
-            return kBadCommandLineExitCode;
+    std::optional<su::Day> today;
+};
+
+// Checks the options that take a value; the message of the first that is wrong, or none.
+std::string checkOptionValues(const CommandLine& line, RunSettings& settings)
+{
+    if (line.dataDir && line.dataDir->empty()) {
+        // An unset variable in a script must not send its runs into the learner's progress.
+        return "--data-dir: the folder name is empty";
+    }
+    if (line.dataDir && line.dataDir->front() == '-') {
+        // "--data-dir --drive" forgot the folder: the next option is no folder name.
+        return "--data-dir: \"" + *line.dataDir +
+               "\" looks like an option, not a folder (for a "
+               "folder of that name, write ./" +
+               *line.dataDir + ")";
+    }
+    if (line.seed) {
+        if (auto problem = checkSeed(*line.seed); !problem.empty()) {
+            return problem;
         }
-        std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
+        std::from_chars(line.seed->data(), line.seed->data() + line.seed->size(), settings.seed);
     } else {
         std::random_device device;
-        seed = (static_cast<std::uint64_t>(device()) << 32) | device();
+        settings.seed = (static_cast<std::uint64_t>(device()) << 32) | device();
     }
-    std::optional<su::Day> today;
-    if (todayOption->count() != 0) {
-        today = su::parseDate(todayText);
-        if (!today) {
-            su::errorLog("--today: \"" + todayText +
-                         "\" is not a date written YYYY-MM-DD, from 1970-01-01 on");
-            return kBadCommandLineExitCode;
+    if (line.today) {
+        settings.today = su::parseDate(*line.today);
+        if (!settings.today) {
+            return "--today: \"" + *line.today +
+                   "\" is not a date written YYYY-MM-DD, from 1970-01-01 on";
         }
     }
-    su::setVerboseLog(verbose);
+    return {};
+}
+
+// The folder progress is kept in: the one given, or the default one, into which progress
+// from the old default folder is moved first (`startNotice` then says so). Empty, with the
+// message logged, when there is none to use.
+std::filesystem::path chooseDataDir(const CommandLine& line,
+                                    const std::filesystem::path& contentDir,
+                                    std::string& startNotice)
+{
+    if (line.dataDir) {
+        std::filesystem::path data = *line.dataDir;
+        if (su::insideFolder(data, contentDir)) {
+            su::errorLog("--data-dir: " + *line.dataDir +
+                         " is the course's content folder or inside it; progress is kept apart "
+                         "from it");
+            return {};
+        }
+        // Progress among the sources would be taken for one of them (and committed with
+        // them); the build tree, though it stands inside the sources, is the program's own.
+        if (const auto source = su::sourceTreeOf(contentDir);
+            source && su::insideFolder(data, *source) &&
+            !su::insideFolder(data, su::programDir())) {
+            su::errorLog("--data-dir: " + *line.dataDir + " is inside the source tree " +
+                         source->string() +
+                         " that the course's content comes from; progress is kept apart from it "
+                         "(a folder in the build tree or outside the sources will do)");
+            return {};
+        }
+        return data;
+    }
+    std::filesystem::path data = su::defaultDataDir();
+    if (data.empty()) {
+        su::errorLog("cannot tell where to keep progress: neither XDG_DATA_HOME nor HOME is "
+                     "set; set HOME, or give --data-dir");
+        return {};
+    }
+    if (const auto moved = su::migrateProgress(su::oldDefaultDataDir(), data)) {
+        su::errorLog(*moved);
+        // A learner who starts from the launcher sees no terminal: the window says it too.
+        startNotice = su::progressMoveNotice(*moved, su::oldDefaultDataDir(), data);
+    }
+    return data;
+}
+
+// The course read from `contentDir`, with its fonts open; `display` is opened meanwhile
+// for the window. None, with the reason logged, when it cannot be read.
+std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive,
+                                            std::optional<su::EarlyDisplay>& display)
+{
+    std::string error;
+    const auto read = [&] {
+        auto course = su::loadCourseContent(contentDir, error, su::findSystemFont);
+        if (course && !su::courseFontsOpen(*course, error)) {
+            course.reset();
+        }
+        return course;
+    };
+    std::optional<su::CourseContent> content;
+    if (drive) {
+        content = read();
+    } else {
+        // The course is read on a thread of its own while SDL opens the display, which
+        // takes far longer; the window opens once both are done.
+        auto reading = std::async(std::launch::async, read);
+        display.emplace();
+        content = reading.get();
+    }
+    if (!content) {
+        su::errorLog("cannot start: " + error);
+    }
+    return content;
+}
+
+// The drive mode: commands from standard input, answers on standard output.
+int runDriveMode(const su::CourseContent& content, const std::filesystem::path& data,
+                 const RunSettings& settings)
+{
+    // A script shares the folder's lock with the window: two copies on one folder would
+    // undo each other's choices, whichever kind they are.
+    const su::DataDirLock lock(data);
+    if (lock.refused()) {
+        su::errorLog(lock.refusal());
+        return su::kAlreadyOpenExitCode;
+    }
+    // A reader that goes away is told apart from a finished run by the failed write,
+    // not by a signal that ends the process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    su::HeadlessSession session(content, data, settings.seed);
+    if (settings.today) {
+        session.calendar.setFirstDay(*settings.today);
+    }
+    session.launch();
+    // The answers go out through the streams' own buffers rather than C's: a state
+    // answer, tens of kilobytes, then leaves in one write instead of three.
+    std::ios::sync_with_stdio(false);
+    return su::runDrive(session, std::cin, std::cout);
+}
+
+int run(int argc, char** argv)
+{
+    CommandLine line;
+    if (const auto exitCode = parseCommandLine(argc, argv, line)) {
+        return *exitCode;
+    }
+    if (line.checkDir) {
+        return checkContent(*line.checkDir);
+    }
+    RunSettings settings;
+    if (const auto problem = checkOptionValues(line, settings); !problem.empty()) {
+        su::errorLog(problem);
+        return kBadCommandLineExitCode;
+    }
+    su::setVerboseLog(line.verbose);
 
     std::vector<std::filesystem::path> tried;
     const auto contentDir = su::findContentDir(tried);
@@ -200,87 +332,32 @@ int run(int argc, char** argv)
                      "\nSet SPANISH_UNIT1_CONTENT to the content folder.");
         return kNoContentExitCode;
     }
-
-    std::filesystem::path data;
     std::string startNotice;
-    if (dataDirOption->count() != 0) {
-        data = dataDir;
-        if (su::insideFolder(data, *contentDir)) {
-            su::errorLog("--data-dir: " + dataDir +
-                         " is the course's content folder or inside it; progress is kept apart "
-                         "from it");
-            return kBadCommandLineExitCode;
-        }
-    } else {
-        data = su::defaultDataDir();
-        if (data.empty()) {
-            su::errorLog("cannot tell where to keep progress: neither XDG_DATA_HOME nor HOME is "
-                         "set; set HOME, or give --data-dir");
-            return kBadCommandLineExitCode;
-        }
-        if (const auto moved = su::migrateProgress(su::oldDefaultDataDir(), data)) {
-            su::errorLog(*moved);
-            // A learner who starts from the launcher sees no terminal: the window says it too.
-            startNotice = su::progressMoveNotice(*moved, su::oldDefaultDataDir(), data);
-        }
+    const std::filesystem::path data = chooseDataDir(line, *contentDir, startNotice);
+    if (data.empty()) {
+        return kBadCommandLineExitCode;
     }
 
     su::debugLog("content: " + contentDir->string());
     su::debugLog("data: " + data.string());
-    su::debugLog("seed: " + std::to_string(seed));
-    std::string error;
-    const auto readCourse = [&] {
-        auto course = su::loadCourseContent(*contentDir, error, su::findSystemFont);
-        if (course && !su::courseFontsOpen(*course, error)) {
-            course.reset();
-        }
-        return course;
-    };
-    std::optional<su::CourseContent> content;
+    su::debugLog("seed: " + std::to_string(settings.seed));
     std::optional<su::EarlyDisplay> display;
-    if (drive) {
-        content = readCourse();
-    } else {
-        // The course is read on a thread of its own while SDL opens the display, which
-        // takes far longer; the window opens once both are done.
-        auto reading = std::async(std::launch::async, readCourse);
-        display.emplace();
-        content = reading.get();
-    }
+    const auto content = readCourse(*contentDir, line.drive, display);
     if (!content) {
-        su::errorLog("cannot start: " + error);
         return kNoContentExitCode;
     }
     su::debugLog("fonts: " + content->fontRegular + ", " + content->fontBold);
-    if (drive) {
-        // A script shares the folder's lock with the window: two copies on one folder would
-        // undo each other's choices, whichever kind they are.
-        const su::DataDirLock lock(data);
-        if (lock.refused()) {
-            su::errorLog(lock.refusal());
-            return su::kAlreadyOpenExitCode;
-        }
-        // A reader that goes away is told apart from a finished run by the failed write,
-        // not by a signal that ends the process without a word.
-        std::signal(SIGPIPE, SIG_IGN);
-        su::HeadlessSession session(*content, data, seed);
-        if (today) {
-            session.calendar.setFirstDay(*today);
-        }
-        session.launch();
-        // The answers go out through the streams' own buffers rather than C's: a state
-        // answer, tens of kilobytes, then leaves in one write instead of three.
-        std::ios::sync_with_stdio(false);
-        return su::runDrive(session, std::cin, std::cout);
+    if (line.drive) {
+        return runDriveMode(*content, data, settings);
     }
     su::WindowOptions options;
     options.dataDir = data;
-    options.pictureCacheDir = su::pictureCacheDir(data, dataDirOption->count() != 0);
-    options.seed = seed;
-    options.fullscreen = fullscreen;
-    options.exitAfterFirstFrame = exitAfterFirstFrame;
+    options.pictureCacheDir = su::pictureCacheDir(data, line.dataDir.has_value());
+    options.seed = settings.seed;
+    options.fullscreen = line.fullscreen;
+    options.exitAfterFirstFrame = line.exitAfterFirstFrame;
     options.startNotice = startNotice;
-    options.today = today;
+    options.today = settings.today;
     return su::runWindowSession(*content, options);
 }
 

@@ -48,29 +48,41 @@ ScriptPlayer::ScriptPlayer(Scheduler& scheduler, KeyEvents& keys, Gestures& gest
 {
 }
 
-bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
+namespace {
+
+// Closes a file when it goes.
+struct FileCloser {
+    explicit FileCloser(int file) : fd(file) {}
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+    ~FileCloser() { ::close(fd); }
+    int fd;
+};
+
+// The whole of the script file into `text`. It is opened without waiting, so that a pipe
+// with no writer or a device cannot hold up the start; only a plain file is read, and no
+// more of it than the limits allow.
+bool readScriptText(const std::filesystem::path& file, std::string& text, std::string& error)
 {
-    // Opened without waiting, so that a pipe with no writer or a device cannot hold up the
-    // start; only a plain file is read, and no more of it than the limits allow.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error = file.string() + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
+    const FileCloser closer{fd};
+    const std::string tooLarge =
+        file.string() + ": is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        error = file.string() + (folder ? ": is a folder, not a script file"
-                                        : ": is not a plain file (a pipe or a device)");
+        error =
+            file.string() + (S_ISDIR(st.st_mode) ? ": is a folder, not a script file"
+                                                 : ": is not a plain file (a pipe or a device)");
         return false;
     }
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxScriptBytes) {
-        ::close(fd);
-        error = file.string() + ": is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+        error = tooLarge;
         return false;
     }
-    std::string text;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -79,32 +91,37 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
         }
         if (got < 0) {
             error = file.string() + ": cannot be read (" + std::strerror(errno) + ")";
-            ::close(fd);
             return false;
         }
         if (got == 0) {
-            break;
+            return true;
         }
         text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() > kMaxScriptBytes) {
-            ::close(fd);
-            error =
-                file.string() + ": is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+            error = tooLarge;
             return false;
         }
     }
-    ::close(fd);
+}
 
+} // namespace
+
+bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
+{
+    std::string text;
+    if (!readScriptText(file, text, error)) {
+        return false;
+    }
     std::size_t at = 0;
     for (int number = 1; at < text.size(); ++number) {
         std::size_t end = text.find('\n', at);
-        const bool cutOff = end == std::string::npos;
-        if (cutOff) {
+        if (end == std::string::npos) {
             end = text.size();
         }
+        const std::string where = file.string() + ":" + std::to_string(number);
         if (end - at > kMaxDriveLineBytes) {
-            error = file.string() + ":" + std::to_string(number) + ": the line is longer than " +
-                    std::to_string(kMaxDriveLineBytes) + " bytes";
+            error = where + ": the line is longer than " + std::to_string(kMaxDriveLineBytes) +
+                    " bytes";
             return false;
         }
         std::string line = text.substr(at, end - at);
@@ -116,18 +133,35 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
         if (first == std::string::npos || line[first] == '#') {
             continue;
         }
+        if (line.compare(first, 5, "skip ") == 0) {
+            // Time skipped at the start only: once the window runs, its clock is real time.
+            std::string why;
+            std::string word;
+            const auto wait = parseDriveCommand("wait " + line.substr(first + 5), why, word);
+            if (!commands_.empty() || !wait || !learnerCommand(*wait)) {
+                error = file.string() + ":" + std::to_string(number) +
+                        (commands_.empty() ? ": not a number of milliseconds: "
+                                           : ": skip comes before every other command: ") +
+                        line;
+                return false;
+            }
+            skipMs_ += wait->ms;
+            if (skipMs_ > std::numeric_limits<int>::max()) {
+                error = file.string() + ":" + std::to_string(number) + ": skips too long: " + line;
+                return false;
+            }
+            continue;
+        }
         if (line.compare(first, 6, "press ") == 0) {
             const auto name = line.substr(first + 6);
-            const auto end = name.find_last_not_of(" \t\r");
-            commands_.push_back({std::nullopt, name.substr(0, end + 1)});
+            commands_.push_back({std::nullopt, name.substr(0, name.find_last_not_of(" \t\r") + 1)});
             continue;
         }
         std::string why;
         std::string word;
         auto command = parseDriveCommand(line, why, word);
         if (!command || !learnerCommand(*command)) {
-            error =
-                file.string() + ":" + std::to_string(number) + ": not a script command: " + line;
+            error = where + ": not a script command: " + line;
             return false;
         }
         commands_.push_back({std::move(*command), {}});
@@ -137,6 +171,9 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
 
 void ScriptPlayer::start()
 {
+    if (skipMs_ > 0) {
+        scheduler_.runUntil(scheduler_.now() + static_cast<TimeUs>(skipMs_) * 1000);
+    }
     runOn();
 }
 

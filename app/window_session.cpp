@@ -24,6 +24,136 @@ namespace {
 
 constexpr int kLinkNoticeMs = 5000;
 
+#if defined(__ANDROID__)
+using DesktopLinkOpener = SdlUrlOpener;
+#else
+using DesktopLinkOpener = XdgLinkOpener;
+#endif
+
+// What the window tells the learner that only the desktop knows: the notice the run starts
+// with, no sound device (the audio retries at later plays and the notice goes once a device
+// is found), a save that failed, a review schedule set aside, and a store or credit link
+// that the desktop could not open.
+class DesktopNotices {
+public:
+    DesktopNotices(const std::string& startNotice, const SdlAudio& audio,
+                   const DirectoryStorage& storage, const FileSharedObjectStore& store,
+                   const CourseTimeline& course, const DesktopLinkOpener& links)
+        : startNotice_(startNotice), startNoticePending_(!startNotice.empty()), audio_(audio),
+          storage_(storage), store_(store), course_(course), links_(links)
+    {
+    }
+
+    // Brings the window's notices up to date, after every pass of its loop.
+    void update(WindowNotices& notices)
+    {
+        if (startNoticePending_) {
+            startNoticePending_ = false;
+            notices.show(startNotice_);
+            return;
+        }
+        if (!startNotice_.empty() && notices.text() == startNotice_) {
+            return; // read first: the other notices follow once it is closed
+        }
+        updateSound(notices);
+        updateSave(notices);
+        // A review schedule that was damaged and set aside at start is said once.
+        if (const auto& notice = course_.context().review().notice();
+            !notice.empty() && !reviewNoticeShown_ && notices.text().empty()) {
+            reviewNoticeShown_ = true;
+            notices.show(notice, kReviewNoticeMs);
+        }
+        if (const int failures = links_.failures(); failures > linkFailuresShown_) {
+            linkFailuresShown_ = failures;
+            notices.show(kLinkFailedNotice, kLinkNoticeMs);
+        }
+    }
+
+private:
+    void updateSound(WindowNotices& notices)
+    {
+        if (audio_.silent() && !soundNoticeShown_) {
+            soundNoticeShown_ = true;
+            notices.show(kNoSoundNotice);
+        } else if (!audio_.silent() && soundNoticeShown_) {
+            soundNoticeShown_ = false;
+            notices.hide(kNoSoundNotice);
+        }
+    }
+
+    // A save that failed stays on screen until a later save reaches the disk: the menu
+    // shows the scores kept in memory, and the learner must not think them kept.
+    void updateSave(WindowNotices& notices)
+    {
+        auto problem = storage_.saveProblem();
+        if (!problem) {
+            problem = store_.saveProblem();
+        }
+        const int saveFailures = storage_.saveFailures() + store_.saveFailures();
+        if (problem && saveFailures > saveFailuresShown_) {
+            saveFailuresShown_ = saveFailures;
+            saveNotice_ = kSaveFailedNotice + *problem;
+            notices.show(saveNotice_);
+        } else if (!problem && !saveNotice_.empty()) {
+            notices.hide(saveNotice_);
+            saveNotice_.clear();
+        }
+    }
+
+    const std::string& startNotice_;
+    bool startNoticePending_;
+    const SdlAudio& audio_;
+    const DirectoryStorage& storage_;
+    const FileSharedObjectStore& store_;
+    const CourseTimeline& course_;
+    const DesktopLinkOpener& links_;
+    bool soundNoticeShown_ = false;
+    int linkFailuresShown_ = 0;
+    std::string saveNotice_;
+    int saveFailuresShown_ = 0;
+    bool reviewNoticeShown_ = false;
+};
+
+// The window's hooks into the running course: its stage, the screens ahead to make ready,
+// and what happens once the first frame shows.
+WindowHooks courseWindowHooks(Platform& platform, SdlAppControl& app, SdlText& text,
+                              CourseTimeline& course, const CourseContent& content,
+                              const WindowOptions& options)
+{
+    WindowHooks hooks{platform.scheduler,
+                      platform.keys,
+                      platform.gestures,
+                      app,
+                      [&course]() -> DisplayObject& { return course.root(); },
+                      text,
+                      content.dir,
+                      options.fullscreen,
+                      {},
+                      {},
+                      {}};
+    hooks.rasterCacheDir = options.pictureCacheDir;
+    // Every screen of the course can be reached in time; they are offered nearest first,
+    // so that the screens the learner may open next are made first.
+    hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {
+        const int frame = course.screenAhead(n);
+        return frame > 0 ? course.timeline().preview(frame) : nullptr;
+    };
+    hooks.screen = [&course] { return course.timeline().currentFrame(); };
+    hooks.afterFirstPresent = [&app, &options] {
+        if (options.exitAfterFirstFrame) {
+            reportFirstPresent("spanish-unit1");
+            app.exit();
+            return;
+        }
+#if !defined(__ANDROID__)
+        // The look-up runs a desktop tool, which competes with opening the window; no
+        // store link can be tapped before the first frame shows, so it starts only then.
+        startMarketHandlerLookup();
+#endif
+    };
+    return hooks;
+}
+
 } // namespace
 
 std::filesystem::path pictureCacheDir(const std::filesystem::path& dataDir, bool dataDirGiven)
@@ -51,10 +181,8 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     SdlAppControl app;
     KeyEvents keys(app);
     Gestures gestures;
-#if defined(__ANDROID__)
-    SdlUrlOpener links;
-#else
-    XdgLinkOpener links;
+    DesktopLinkOpener links;
+#if !defined(__ANDROID__)
     links.setMarketRewrite(
         [](const std::string& url) { return desktopStoreAddress(url, desktopHasMarketHandler); });
 #endif
@@ -80,96 +208,14 @@ int runWindowSession(const CourseContent& content, const WindowOptions& options)
     if (scriptFailed) {
         return 1; // as for a command line that is not understood
     }
+    WindowHooks hooks = courseWindowHooks(platform, app, text, course, content, options);
     if (script) {
         script->setDesktopKeys([](const std::string& name) { return pushDesktopKey(name); });
         script->start();
-    }
-
-    WindowHooks hooks{scheduler,
-                      keys,
-                      gestures,
-                      app,
-                      [&course]() -> DisplayObject& { return course.root(); },
-                      text,
-                      content.dir,
-                      options.fullscreen,
-                      {},
-                      {},
-                      {}};
-    hooks.rasterCacheDir = options.pictureCacheDir;
-    // Every screen of the course can be reached in time; they are offered nearest first,
-    // so that the screens the learner may open next are made first.
-    hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {
-        const int frame = course.screenAhead(n);
-        return frame > 0 ? course.timeline().preview(frame) : nullptr;
-    };
-    hooks.screen = [&course] { return course.timeline().currentFrame(); };
-    // The window tells the learner what only the desktop knows: no sound device (the
-    // audio retries at later plays and the notice goes once a device is found), and a
-    // store or credit link that the desktop could not open.
-    bool soundNoticeShown = false;
-    int linkFailuresShown = 0;
-    // A save that failed stays on screen until a later save reaches the disk: the menu
-    // shows the scores kept in memory, and the learner must not think them kept.
-    std::string saveNotice;
-    int saveFailuresShown = 0;
-    bool reviewNoticeShown = false;
-    if (script) {
         hooks.takeScreenshotRequest = [&script] { return script->takeWindowShot(); };
     }
-    bool startNoticePending = !options.startNotice.empty();
-    hooks.updateNotices = [&](WindowNotices& notices) {
-        if (startNoticePending) {
-            startNoticePending = false;
-            notices.show(options.startNotice);
-            return;
-        }
-        if (!options.startNotice.empty() && notices.text() == options.startNotice) {
-            return; // read first: the other notices follow once it is closed
-        }
-        if (audio.silent() && !soundNoticeShown) {
-            soundNoticeShown = true;
-            notices.show(kNoSoundNotice);
-        } else if (!audio.silent() && soundNoticeShown) {
-            soundNoticeShown = false;
-            notices.hide(kNoSoundNotice);
-        }
-        auto problem = storage.saveProblem();
-        if (!problem) {
-            problem = store.saveProblem();
-        }
-        const int saveFailures = storage.saveFailures() + store.saveFailures();
-        if (problem && saveFailures > saveFailuresShown) {
-            saveFailuresShown = saveFailures;
-            saveNotice = kSaveFailedNotice + *problem;
-            notices.show(saveNotice);
-        } else if (!problem && !saveNotice.empty()) {
-            notices.hide(saveNotice);
-            saveNotice.clear();
-        }
-        // A review schedule that was damaged and set aside at start is said once.
-        if (const auto& notice = course.context().review().notice();
-            !notice.empty() && !reviewNoticeShown && notices.text().empty()) {
-            reviewNoticeShown = true;
-            notices.show(notice, kReviewNoticeMs);
-        }
-        if (const int failures = links.failures(); failures > linkFailuresShown) {
-            linkFailuresShown = failures;
-            notices.show(kLinkFailedNotice, kLinkNoticeMs);
-        }
-    };
-    hooks.afterFirstPresent = [&app, &options] {
-        if (options.exitAfterFirstFrame) {
-            reportFirstPresent("spanish-unit1");
-            app.exit();
-            return;
-        }
-#if !defined(__ANDROID__)
-        // The look-up runs a desktop tool, which competes with opening the window; no
-        // store link can be tapped before the first frame shows, so it starts only then.
-        startMarketHandlerLookup();
-#endif
-    };
+    DesktopNotices notices(options.startNotice, audio, storage, store, course, links);
+    hooks.updateNotices = [&notices](WindowNotices& shown) { notices.update(shown); };
     return runWindow(hooks);
 }
 

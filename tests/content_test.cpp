@@ -9,6 +9,7 @@
 #include "course/phrase_player.h"
 #include "course_fixture.h"
 #include "lesson/picture_quiz.h"
+#include "lesson/reading_quiz.h"
 
 namespace su::test {
 namespace {
@@ -260,7 +261,7 @@ protected:
             } else {
                 tap("answer1Button");
             }
-            wait(1000);
+            wait(offset >= kReadingOffset ? kReadingWaitMs : kAnswerWaitMs);
             break;
         }
     }

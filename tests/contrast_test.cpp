@@ -18,7 +18,10 @@
 #include "backends/sdl/focus.h"
 #include "backends/sdl/renderer.h"
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
+#include "lesson/picture_quiz.h"
+#include "lesson/reading_quiz.h"
 #include "platform/calendar.h"
 
 namespace su::test {
@@ -244,7 +247,7 @@ TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
 {
     // On a day of its own, so that the next day brings the review of its mistakes.
     relaunchOn(*parseDate("2027-01-04"));
-    wait(3000);
+    wait(kSplashOverMs);
     measure("main menu");
     key(kMenuKeyCode);
     measure("options menu");
@@ -263,7 +266,7 @@ TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
     startLesson(1);
     dismissOverlayAndMeasure("listen");
     measure("listen");
-    wait(1600);
+    wait(kRepeatLockMs);
     tap("meaningButton");
     measure("listen, meaning");
     for (int k = 1; k <= 3; ++k) {
@@ -278,7 +281,7 @@ TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
             tap("answer2Button");
             tap("answer1Button");
             measure(screen + ", answered");
-            wait(1000);
+            wait(kAnswerWaitMs);
         }
     }
     for (int i = 1; i <= 4; ++i) {
@@ -287,7 +290,7 @@ TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
         tapWrongStatement();
         tapRightStatement();
         measure("reading, answered");
-        wait(1000);
+        wait(kReadingWaitMs);
     }
     ASSERT_EQ(frame(), resultsFrame(1));
     measure("results");
@@ -317,10 +320,10 @@ TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
     ASSERT_EQ(frame(), kPromoFrame);
     measure("promotion");
     relaunchOn(*parseDate("2027-01-05"));
-    wait(3000);
+    wait(kSplashOverMs);
     measure("main menu, review due");
     tap("reviewCard.reviewCardButton");
-    wait(1000);
+    wait(kPhraseDelayMs + 200);
     measure("review of the day");
     tap("reviewChoice1");
     measure("review of the day, answered");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "course_times.h"
 #include "headless_session.h"
 #include "test_files.h"
 

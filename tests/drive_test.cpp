@@ -8,6 +8,8 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include <sys/stat.h>
 
@@ -20,6 +22,8 @@
 #include "drive.h"
 #include "drive_command.h"
 #include "drive_state.h"
+#include "storage/atomic_file.h"
+#include "storage/directory_storage.h"
 #include "storage/progress_files.h"
 
 namespace su::test {
@@ -117,6 +121,88 @@ const json* nodeAt(const json& state, const std::string& path)
         from = dot + 1;
     }
     return found;
+}
+
+// How the state answer reports a number: a whole one (short of where a double stops holding
+// every integer) as an integer, one that is not finite as null.
+json reportedNumber(double v)
+{
+    if (!std::isfinite(v)) {
+        return nullptr;
+    }
+    if (v == std::trunc(v) && std::fabs(v) < 9.0e15) {
+        return static_cast<std::int64_t>(v);
+    }
+    return v;
+}
+
+// A string as the answer carries it: what does not decode as UTF-8 replaced.
+json reportedString(const std::string& s)
+{
+    return json::parse(json(s).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// A value as the answer reports it: numbers and strings as above, lists item by item.
+template <class T> json reported(const T& v)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        return reportedNumber(v);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return reportedString(v);
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        json out = json::array();
+        for (const auto& each : v) {
+            out.push_back(reported(each));
+        }
+        return out;
+    } else {
+        return v;
+    }
+}
+
+json reportedStore(const std::map<std::string, StoreValue>& values)
+{
+    json out = json::object();
+    for (const auto& [key, value] : values) {
+        out[reportedString(key).get<std::string>()] =
+            std::visit([](const auto& v) { return reported(v); }, value);
+    }
+    return out;
+}
+
+// A reported node against the node it reports, and its children likewise.
+void expectReportsNode(const json& report, const DisplayObject& node)
+{
+    SCOPED_TRACE(node.name);
+    EXPECT_EQ(report.at("name"), node.name.empty() ? json(nullptr) : reportedString(node.name));
+    EXPECT_EQ(report.at("type"), nodeTypeName(node.type));
+    EXPECT_EQ(report.at("visible"), node.visible);
+    EXPECT_EQ(report.at("x"), reportedNumber(node.stageX()));
+    EXPECT_EQ(report.at("y"), reportedNumber(node.stageY()));
+    EXPECT_EQ(report.at("alpha"), reportedNumber(node.alpha));
+    json handlers = json::object();
+    for (const auto& [event, names] :
+         {std::pair{"click", node.click.names()}, std::pair{"rollOver", node.rollOver.names()},
+          std::pair{"rollOut", node.rollOut.names()},
+          std::pair{"enterFrame", node.enterFrame.names()}}) {
+        if (!names.empty()) {
+            handlers[event] = reported(names);
+        }
+    }
+    EXPECT_EQ(report.at("handlers"), handlers);
+    EXPECT_EQ(report.contains("text"), node.type == NodeType::Text);
+    if (node.type == NodeType::Text) {
+        EXPECT_EQ(report.at("text"), reportedString(node.displayText()));
+    }
+    EXPECT_EQ(report.contains("selected"), node.type == NodeType::Checkbox);
+    if (node.type == NodeType::Checkbox) {
+        EXPECT_EQ(report.at("selected"), node.selected);
+    }
+    const auto& children = node.children();
+    ASSERT_EQ(report.at("children").size(), children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        expectReportsNode(report.at("children")[i], *children[i]);
+    }
 }
 
 class DriveProtocol : public CourseTest {
@@ -272,22 +358,78 @@ TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
     EXPECT_EQ(nodeAt(s, "gallery_items.imageHolder_275")->at("x"), -480);
 }
 
-// The state answer is written straight as text; the tree it replaced, dumped as the drive
-// mode dumps answers, must give the same bytes for whatever the state holds: strings that
-// need escaping or are not UTF-8, numbers of every kind, sounds and links, files.
-TEST_F(DriveProtocol, StateWrittenAsTextIsTheTreeDumpedByteForByte)
+// The state answer is written straight as text, by one walk of what the app holds. Read back,
+// it must be the JSON library's own compact dump of itself (the same escaping, the same
+// number forms), and each member must report what the app holds: the nodes at their stage
+// places, the fields, the store, the files on the disk, whatever it is made of (strings that
+// need escaping or are not UTF-8, numbers of every kind, sounds and links).
+TEST_F(DriveProtocol, StateTextReportsWhatTheAppHoldsAsTheLibraryWritesIt)
 {
-    auto sameBytes = [this](const std::string& where) {
+    auto reports = [this](const std::string& where) {
         SCOPED_TRACE(where);
         const TakenRecords taken = takeRecords(session());
         std::string text;
         appendStateText(text, session(), taken);
-        EXPECT_EQ(text,
-                  stateJson(session(), taken).dump(-1, ' ', false, json::error_handler_t::replace));
+        const json s = json::parse(text);
+        EXPECT_EQ(s.dump(-1, ' ', false, json::error_handler_t::replace), text);
+        auto& course = session().course();
+        EXPECT_EQ(s.at("time"), session().scheduler.nowMs());
+        EXPECT_EQ(s.at("frame"), course.timeline().currentFrame());
+        const auto label = course.timeline().currentLabel();
+        EXPECT_EQ(s.at("label"), label ? json(*label) : json(nullptr));
+        const auto& stage = session().root().children();
+        ASSERT_EQ(s.at("stage").size(), stage.size());
+        for (std::size_t i = 0; i < stage.size(); ++i) {
+            expectReportsNode(s.at("stage")[i], *stage[i]);
+        }
+        json fields = json::object();
+        for (const auto& field : course.fields().fields()) {
+            fields[field.name] =
+                std::visit([](const auto& v) { return reported(v); }, field.read());
+        }
+        EXPECT_EQ(s.at("fields"), fields);
+        EXPECT_EQ(s.at("store"), reportedStore(session().store().values()));
+        EXPECT_EQ(s.at("storeFlushed"), reportedStore(session().store().flushedValues()));
+        // The files as they are on the disk, not as the run remembers them.
+        json files = json::object();
+        for (const auto& name : ownedFileNames()) {
+            if (ReadResult r = readSmallFile(session().dataDir() / name);
+                r.status == ReadStatus::ok) {
+                files[name] = reportedString(r.bytes);
+            }
+        }
+        EXPECT_EQ(s.at("files"), files);
+        json unsaved = json::object();
+        if (const auto* d = dynamic_cast<const DirectoryStorage*>(&session().storage())) {
+            const auto owned = ownedFileNames();
+            for (const auto& [name, content] : d->unsaved()) {
+                if (std::find(owned.begin(), owned.end(), name) != owned.end()) {
+                    unsaved[name] = content ? reportedString(*content) : json(nullptr);
+                }
+            }
+        }
+        EXPECT_EQ(s.at("unsaved"), unsaved);
+        json sounds = json::array();
+        for (const auto& p : taken.sounds) {
+            sounds.push_back(json{{"sound", p.sound}, {"time", p.timeMs}});
+        }
+        EXPECT_EQ(s.at("sounds"), sounds);
+        EXPECT_EQ(s.at("links"), reported(taken.links));
+        EXPECT_EQ(s.at("keyHandlers"), (json{{"keyDown", session().keys.keyDown.names()},
+                                             {"keyUp", session().keys.keyUp.names()}}));
+        EXPECT_EQ(s.at("stageHandlers"), (json{{"swipe", session().gestures.swipe.names()}}));
+        const auto& review = course.context().review();
+        json phrases = json::array();
+        for (const auto& p : review.phrasesInCourseOrder()) {
+            phrases.push_back(json{{"sound", p.sound}, {"box", p.box}, {"due", formatDate(p.due)}});
+        }
+        EXPECT_EQ(s.at("review"), (json{{"due", review.duePhrases().size()},
+                                        {"streak", review.streak()},
+                                        {"phrases", phrases}}));
     };
-    sameBytes("the main menu under the splash");
-    send("wait 3100");
-    sameBytes("the main menu");
+    reports("the main menu under the splash");
+    send(waitCommand(kSplashOverMs + 100));
+    reports("the main menu");
 
     auto odd = std::make_shared<DisplayObject>(NodeType::Text, "odd \"quoted\" \\ name");
     odd->text = std::string("tab\t line\n cr\r bell\x07 del\x7f \x1f ¿Qué tal? ñ 😀 ") +
@@ -332,15 +474,15 @@ TEST_F(DriveProtocol, StateWrittenAsTextIsTheTreeDumpedByteForByte)
     session().storage().writeAsync(ownedFileNames().front(),
                                    std::string(brokenBytes, sizeof brokenBytes - 1), {});
     session().scheduler.runPosted();
-    sameBytes("odd values on the main menu");
+    reports("odd values on the main menu");
 
     send("tap startButton");
-    sameBytes("lesson 1 with its first sound played");
+    reports("lesson 1 with its first sound played");
     send("key back");
     send("tap glossaryButton");
     send("swipe left");
     send("wait 100");
-    sameBytes("the glossary sliding");
+    reports("the glossary sliding");
 }
 
 TEST_F(DriveProtocol, BadLinesAnswerAnErrorNamingTheCommandAndChangeNothing)
@@ -411,7 +553,7 @@ TEST_F(DriveProtocol, TapAtHitsTheTopmostVisibleInstanceThatTakesTaps)
     EXPECT_EQ(answer["tapped"], "splashScreen1");
     EXPECT_EQ(frame(), kMainMenuFrame);
 
-    send("wait 3100");
+    send(waitCommand(kSplashOverMs + 100));
     EXPECT_FALSE(at("splashScreen1")->visible);
     // The title is a fixed text: nothing there takes a tap.
     const json before = state();

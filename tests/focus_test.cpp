@@ -12,7 +12,9 @@
 #include "backends/sdl/focus.h"
 #include "backends/sdl/input_mapper.h"
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
+#include "lesson/picture_quiz.h"
 #include "lesson/reading_quiz.h"
 #include "platform/calendar.h"
 
@@ -560,7 +562,7 @@ protected:
     void waitForNextScreen()
     {
         const int before = frame();
-        wait(1000);
+        wait(std::max(kAnswerWaitMs, kReadingWaitMs));
         ASSERT_NE(frame(), before);
     }
 
@@ -575,7 +577,7 @@ private:
 // answer is at most two moves and Enter away.
 TEST_F(KeyboardCourse, LessonOneFromStartToResultsCountsItsKeys)
 {
-    wait(3000); // the splash fades
+    wait(kSplashOverMs); // the splash fades
     EXPECT_EQ(press("startButton"), 2) << "the first Tab lands on Start";
     ASSERT_EQ(frame(), listenFrame(1, 1));
     ASSERT_TRUE(at("infoMessage1")->visibleOnStage());
@@ -635,7 +637,7 @@ TEST_F(KeyboardCourse, LessonOneFromStartToResultsCountsItsKeys)
 // where the question starts the focus, the summary's button, and Escape back to the menu.
 TEST_F(KeyboardCourse, TheReviewCardAndSessionWorkByKeyboardAlone)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     tap("startButton");
     skipWholeLesson();
     ASSERT_EQ(frame(), resultsFrame(1));
@@ -652,7 +654,7 @@ TEST_F(KeyboardCourse, TheReviewCardAndSessionWorkByKeyboardAlone)
                 EXPECT_LE(press("reviewChoice" + std::to_string(c)), 3) << "question " << q;
             }
         }
-        wait(1000);
+        wait(kAnswerWaitMs);
     }
     ASSERT_TRUE(at("reviewSummary")->visibleOnStage());
     EXPECT_EQ(review.rightFirstTime, 4);
@@ -673,13 +675,13 @@ TEST_F(KeyboardCourse, TheReviewCardAndSessionWorkByKeyboardAlone)
 // the plays are those that the same taps by pointer give.
 TEST_F(KeyboardCourse, EnAndTheSlowButtonWorkFromTheKeyboard)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     press("startButton");
     wait(1000); // the phrase is spoken under the overlay
     session().audio.takePlays();
     dismissOverlays();
     EXPECT_EQ(sounds(), std::vector<std::string>{"hola"}) << "heard again as the overlay closes";
-    wait(1600);
+    wait(kRepeatLockMs);
     press("meaningButton");
     EXPECT_TRUE(at("meaningText")->visibleOnStage());
     press("slowButton");
@@ -693,7 +695,7 @@ TEST_F(KeyboardCourse, EnAndTheSlowButtonWorkFromTheKeyboard)
     }
     press("nextToButton");
     dismissOverlays();
-    wait(1600);
+    wait(kRepeatLockMs);
     session().audio.takePlays();
     press("slowButton");
     EXPECT_EQ(sounds(), std::vector<std::string>{"hola_slow"});
@@ -701,7 +703,7 @@ TEST_F(KeyboardCourse, EnAndTheSlowButtonWorkFromTheKeyboard)
 
 TEST_F(KeyboardCourse, TheArrowsTurnTheGlossarysPages)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     press("glossaryButton");
     ASSERT_EQ(frame(), kGalleryFrame);
     stroke(SDLK_RIGHT);
@@ -728,7 +730,7 @@ std::vector<std::string> focusPaths(DisplayObject& root)
 
 TEST_F(KeyboardCourse, TheOpenOptionsSheetKeepsTabToItsOwnControls)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     const auto menu = focusPaths(session().root());
     key(kMenuKeyCode);
     EXPECT_EQ(focusPaths(session().root()), std::vector<std::string>{"options_mc.aboutButton"});
@@ -742,7 +744,7 @@ TEST_F(KeyboardCourse, TheOpenOptionsSheetKeepsTabToItsOwnControls)
 
 TEST_F(KeyboardCourse, GlossaryEntriesAndTheReviewWorkByKeyboardAlone)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     press("glossaryButton");
     sounds();
     press("gallery_items.imageHolder_275.glossaryEntry2");
@@ -768,7 +770,7 @@ TEST_F(KeyboardCourse, GlossaryEntriesAndTheReviewWorkByKeyboardAlone)
     for (int k = 1; k <= 4; ++k) {
         press("reviewSheet.reviewQuizButton");
         press("reviewSheet.reviewAnswer" + std::to_string(k));
-        wait(1000);
+        wait(kAnswerWaitMs);
     }
     EXPECT_FALSE(at("reviewSheet")->visibleOnStage());
     press("repeatLessonButton");

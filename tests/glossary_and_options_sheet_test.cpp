@@ -55,7 +55,7 @@ protected:
 
 TEST_F(Sheets, EveryGlossaryEntrySpeaksItsPhraseByPictureOrText)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     tap("glossaryButton");
     ASSERT_EQ(frame(), kGalleryFrame);
     sounds();
@@ -86,7 +86,7 @@ TEST_F(Sheets, AnEntryWithoutACoursePhraseIsSilentAndNoControl)
     session_.reset();
     session_ = std::make_unique<HeadlessSession>(content, dir_.path(), 7);
     session_->launch();
-    wait(3000);
+    wait(kSplashOverMs);
     tap("glossaryButton");
     sounds();
     EXPECT_FALSE(at(entry(1))->visibleOnStage());
@@ -98,7 +98,7 @@ TEST_F(Sheets, AnEntryWithoutACoursePhraseIsSilentAndNoControl)
 
 TEST_F(Sheets, PageDotsFollowThePageAtEverySwipeAndStopAtTheEnds)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     tap("glossaryButton");
     EXPECT_EQ(filledDot(), 1);
     send("swipe right");
@@ -123,7 +123,7 @@ TEST_F(Sheets, GlossarySoundsChangeNothingElse)
 {
     const auto walk = [this](bool withTaps) {
         std::vector<json> states;
-        send("wait 3000");
+        send(waitCommand(kSplashOverMs));
         send("tap glossaryButton");
         for (int page = 1; page <= 3; ++page) {
             if (withTaps) {
@@ -147,7 +147,7 @@ TEST_F(Sheets, GlossarySoundsChangeNothingElse)
 
 TEST_F(Sheets, ATapOutsideTheOptionsSheetClosesItAndReachesNothingBehind)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     key(kMenuKeyCode);
     ASSERT_TRUE(optionsShown());
     const json before = kept();
@@ -178,7 +178,7 @@ TEST_F(Sheets, ATapOutsideTheOptionsSheetClosesItAndReachesNothingBehind)
 // the Menu key does.
 TEST_F(Sheets, TheOptionsBackdropChangesNothingElse)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     key(kMenuKeyCode);
     key(kMenuKeyCode);
     const json byKey = kept();
@@ -191,7 +191,7 @@ TEST_F(Sheets, TheOptionsBackdropChangesNothingElse)
 // The menu button beside Exit opens the sheet the Menu key opens, which keeps working.
 TEST_F(Sheets, TheMenuButtonOpensTheSameOptionsSheetAsTheMenuKey)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     key(kMenuKeyCode);
     const json byKey = kept();
     key(kMenuKeyCode);

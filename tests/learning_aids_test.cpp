@@ -12,6 +12,8 @@
 
 #include "content/catalogue.h"
 #include "course/phrase_player.h"
+#include "lesson/picture_quiz.h"
+#include "lesson/reading_quiz.h"
 
 namespace su::test {
 namespace {
@@ -74,7 +76,7 @@ public:
         relaunch();
         std::vector<std::function<void()>> steps{
             [&] { startLesson(3); },
-            [&] { wait(900); },
+            [&] { wait(kPhraseDelayMs + 100); },
             [&] { tap("nextButton"); },
             [&] { tap("nextButton"); },
             [&] { wait(2000); },
@@ -82,26 +84,26 @@ public:
             [&] { tap("nextToButton"); },
             [&] { tap("answer2Button"); },
             [&] { tap("answer1Button"); },
-            [&] { wait(1000); },
+            [&] { wait(kAnswerWaitMs); },
             [&] { tap("skipButton"); },
             [&] { tap("answer4Button"); },
             [&] { tap("answer3Button"); },
             [&] { tap("answer1Button"); },
-            [&] { wait(1000); },
+            [&] { wait(kAnswerWaitMs); },
             [&] { tap("skipButton"); },
             [&] { tap("answer1Button"); },
-            [&] { wait(1000); },
+            [&] { wait(kAnswerWaitMs); },
             [&] { tap("answer3Button"); },
             [&] { tap("answer1Button"); },
-            [&] { wait(1000); },
+            [&] { wait(kAnswerWaitMs); },
             [&] { tap("skipButton"); },
             [&] { tap("skipButton"); },
             [&] { tapWrongStatement(); },
             [&] { tapRightStatement(); },
-            [&] { wait(1000); },
+            [&] { wait(kReadingWaitMs); },
             [&] { tap("skipButton"); },
             [&] { tapRightStatement(); },
-            [&] { wait(1000); },
+            [&] { wait(kReadingWaitMs); },
             [&] { tap("skipButton"); },
             [&] { wait(500); },
         };
@@ -166,7 +168,7 @@ TEST_F(LearningAids, SlowAndSpeakerOnAScreenShareTheLockAndANewScreenArmsBoth)
     wait(1000);
     const auto first = now();
     tap("repeatButton");
-    wait(1599);
+    wait(kRepeatLockMs - 1);
     tap("slowButton");
     EXPECT_EQ(playsFrom(first), Plays{play("hola", first)}) << "the slow button rests too";
     wait(1);
@@ -232,7 +234,7 @@ TEST_F(LearningAids, ARightAnswerShowsThePhraseAndItsMeaningThroughTheWait)
             tap("answer1Button");
             EXPECT_TRUE(shown("meaningText"));
             EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.meaning());
-            wait(999);
+            wait(kAnswerWaitMs - 1);
             EXPECT_TRUE(shown("meaningText"));
             wait(1);
         }
@@ -246,7 +248,7 @@ TEST_F(LearningAids, ARightAnswerShowsThePhraseAndItsMeaningThroughTheWait)
         tapRightStatement();
         EXPECT_TRUE(shown("meaningText"));
         EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.meaning());
-        wait(1000);
+        wait(kReadingWaitMs);
     }
     EXPECT_EQ(frame(), resultsFrame(2));
     // Every answer came after a wrong one: none counts as right, whatever was shown.
@@ -353,7 +355,7 @@ TEST_F(LearningAids, TheBarFillsStepByStepAndTheHeaderNamesEachStage)
         EXPECT_EQ(stepsFilled(), 3 + q) << "question " << q;
         EXPECT_EQ(header(), "Choose the picture");
         tap("answer1Button");
-        wait(1000);
+        wait(kAnswerWaitMs);
     }
     for (int q = 1; q <= 4; ++q) {
         EXPECT_EQ(stepsFilled(), 7 + q) << "listening question " << q;
@@ -406,7 +408,7 @@ TEST_F(LearningAids, AWrongCardTurnsRedWithItsCrossAndTheRightOneGreenWithItsTic
     EXPECT_TRUE(shown("okTintMC"));
     EXPECT_TRUE(shown("okIconMC"));
     EXPECT_EQ(at("okTintMC")->x, at("answer1Button")->x);
-    wait(1000);
+    wait(kAnswerWaitMs);
     ASSERT_EQ(frame(), questionFrame(1, 2));
     for (const char* tint : {"okTintMC", "wrong2TintMC", "wrong3TintMC", "wrong4TintMC"}) {
         EXPECT_FALSE(shown(tint)) << "question 2 starts untinted: " << tint;

@@ -141,7 +141,7 @@ TEST_F(ListenAndRead, AScreenEnteredWhileRepeatRestsArmsItForItsOwnPhrase)
     wait(1000);
     tap("repeatButton");
     EXPECT_EQ(playsFrom(first + 1), Plays{play(phrase(1, 2), first + kPhraseDelayMs)});
-    wait(600);
+    wait(kRepeatLockMs - 1000);
     tap("repeatButton");
     EXPECT_EQ(playsFrom(first + 1), (Plays{play(phrase(1, 2), first + kPhraseDelayMs),
                                            play(phrase(1, 2), first + kRepeatLockMs)}));

@@ -349,7 +349,7 @@ struct Replay {
 // is wrong.
 Replay replay(const std::vector<std::string>& stream, std::uint64_t appSeed)
 {
-    TempDir dir(ramBackedRoot());
+    TempDir dir;
     Monkey monkey(dir.path(), appSeed);
     Replay r;
     for (std::size_t i = 0; i < stream.size() && !r.failure; ++i) {
@@ -419,7 +419,7 @@ TEST_P(MonkeyTest, EveryInvariantHoldsAfterEveryStep)
     std::cout << "[ monkey ] shard " << GetParam() << ": SU_MONKEY_SEED=" << seed / kShards << "\n";
     const std::uint64_t appSeed = seed;
 
-    TempDir dir(ramBackedRoot());
+    TempDir dir;
     Monkey monkey(dir.path(), appSeed);
     StreamMaker maker(seed);
     std::vector<std::string> stream;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
+#include "lesson/picture_quiz.h"
+#include "lesson/reading_quiz.h"
 
 namespace su::test {
 namespace {
@@ -142,7 +145,7 @@ TEST_F(Navigation, ScreensAheadComeNearestFirstAndEachOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         relaunch();
-        wait(3500);
+        wait(kSplashOverMs + 500);
         if (c.offset >= 0) {
             walkLessonTo(1, c.offset);
         }
@@ -414,6 +417,7 @@ struct DoubleTap {
     int offset;
     std::function<void(Navigation&)> tapRight;
     int landsOn;
+    std::int64_t waitMs; // from the right tap to the move
 };
 
 void PrintTo(const DoubleTap& c, std::ostream* os)
@@ -429,21 +433,22 @@ TEST_P(TwoRightTaps, AdvanceOneScreenAndCountOnce)
     walkLessonTo(1, c.offset);
     const int right = stored("E1Right");
     c.tapRight(*this);
-    wait(400);
+    wait(400); // within the wait;
     c.tapRight(*this);
-    wait(599);
+    wait(c.waitMs - 400 - 1);
     EXPECT_EQ(frame(), baseFrame(1) + c.offset) << "the wait ended early";
     wait(3000);
     EXPECT_EQ(frame(), baseFrame(1) + c.landsOn);
     EXPECT_EQ(stored("E1Right"), right + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TwoRightTaps,
-                         ::testing::Values(DoubleTap{"Question1", 25, rightPicture, 30},
-                                           DoubleTap{"Question4FirstPass", 40, rightPicture, 25},
-                                           DoubleTap{"Reading1", 50, rightStatement, 55},
-                                           DoubleTap{"Reading4", 65, rightStatement, 70}),
-                         [](const auto& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoRightTaps,
+    ::testing::Values(DoubleTap{"Question1", 25, rightPicture, 30, kAnswerWaitMs},
+                      DoubleTap{"Question4FirstPass", 40, rightPicture, 25, kAnswerWaitMs},
+                      DoubleTap{"Reading1", 50, rightStatement, 55, kReadingWaitMs},
+                      DoubleTap{"Reading4", 65, rightStatement, 70, kReadingWaitMs}),
+    [](const auto& info) { return info.param.what; });
 
 // ---------------------------------------------------------- one action per tap
 
@@ -475,7 +480,7 @@ TEST_F(Navigation, EveryTapActsOnceOnEveryScreenOfBothPasses)
 {
     tap("startButton");
     for (int k = 1; k <= 4; ++k) {
-        wait(900);
+        wait(kPhraseDelayMs + 100);
         EXPECT_EQ(sounds(),
                   (std::vector<std::string>{courseContent().catalogue.phrase(1, k).sound}))
             << "listen screen " << k;
@@ -485,7 +490,7 @@ TEST_F(Navigation, EveryTapActsOnceOnEveryScreenOfBothPasses)
         for (int q = 1; q <= 4; ++q) {
             SCOPED_TRACE("pass " + std::to_string(pass) + " question " + std::to_string(q));
             ASSERT_EQ(frame(), questionFrame(1, q));
-            wait(900);
+            wait(kPhraseDelayMs + 100);
             EXPECT_EQ(sounds(),
                       (std::vector<std::string>{courseContent().catalogue.phrase(1, q).sound}));
             const int wrong = stored("E1Wrong");
@@ -494,7 +499,7 @@ TEST_F(Navigation, EveryTapActsOnceOnEveryScreenOfBothPasses)
             EXPECT_EQ(sounds(), (std::vector<std::string>{kWrongSound}));
             tap("answer1Button");
             EXPECT_EQ(sounds(), (std::vector<std::string>{kRightSound}));
-            wait(1000);
+            wait(kAnswerWaitMs);
         }
     }
     ASSERT_EQ(frame(), readingFrame(1, 1));

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app_process.h"
 #include "backends/headless/headless_platform.h"
@@ -19,6 +22,7 @@
 #include "backends/sdl/window.h"
 #include "course_fixture.h"
 #include "platform/seeded_random.h"
+#include "screens/main_menu_screen.h"
 #include "shell/course_timeline.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
@@ -77,10 +81,20 @@ bool samePixels(const fs::path& a, const fs::path& b)
     return same;
 }
 
-TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawTheSamePictures)
+// One step of a run of the window: it acts once the step before has acted at least
+// `after` ago and, when `prepared`, once the window has made everything it prepares ahead.
+struct SizeStep {
+    std::chrono::milliseconds after;
+    bool prepared;
+    std::function<void(SDL_Window*)> act;
+};
+
+// Opens the real window on the course, the splash already passed on the virtual clock and
+// the raster cache in `data`, and plays the steps on the loop's own thread as its passes
+// come round; the window closes after the last.
+void runSizeSteps(const TempDir& data, int settlesMs, const std::vector<SizeStep>& steps,
+                  std::string& shot)
 {
-    TempDir data;
-    const fs::path cache = data.path() / "cache" / "pictures";
     Scheduler scheduler;
     scheduler.setAlwaysDisplayFrames(false);
     RecordingAudio audio(scheduler);
@@ -97,7 +111,9 @@ TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawThe
                       links,     text,  storage, store, calendar};
     CourseTimeline course(platform, courseContent());
     course.start();
-    scheduler.runUntil(scheduler.now());
+    // The splash stands and fades on the virtual clock: the window opens on the menu.
+    scheduler.runUntil(scheduler.now() +
+                       static_cast<TimeUs>(kSplashMs + kSplashFadeSeconds * 1000 + 100) * 1000);
     WindowHooks hooks{scheduler,
                       keys,
                       gestures,
@@ -109,75 +125,42 @@ TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawThe
                       {},
                       {},
                       {}};
-    hooks.rasterCacheDir = cache;
+    hooks.rasterCacheDir = data.path() / "cache" / "pictures";
+    hooks.sizeSettlesMs = settlesMs;
     hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {
         const int frame = course.screenAhead(n);
         return frame > 0 ? course.timeline().preview(frame) : nullptr;
     };
     hooks.screen = [&course] { return course.timeline().currentFrame(); };
-
-    // The steps, played on the loop's own thread as the window's passes come round.
-    constexpr int kDragSteps = 40;
-    constexpr int kSizes = 20;
-    const auto began = Clock::now();
-    auto next = began + 4000ms; // the splash has faded and the first size's pictures are kept
-    int step = 0;
-    int startW = 0;
-    int startH = 0;
-    CacheFiles beforeDrag;
-    CacheFiles afterDrag;
-    std::uintmax_t largest = 0;
-    std::string shot;
-    const fs::path firstShot = data.path() / "first.png";
-    const fs::path lastShot = data.path() / "last.png";
     hooks.takeScreenshotRequest = [&] { return std::exchange(shot, {}); };
+    bool prepared = false;
+    hooks.allPrepared = [&] {
+        // A size asked for but not yet seen by the window is work still to come.
+        SDL_PumpEvents();
+        prepared = SDL_HasEvent(SDL_WINDOWEVENT) == SDL_FALSE;
+    };
+    std::size_t at = 0;
+    auto last = Clock::now();
     hooks.updateNotices = [&](WindowNotices&) {
         const auto now = Clock::now();
-        if (now < next) {
+        if (at > steps.size() || now < last + (at < steps.size() ? steps[at].after : 0ms) ||
+            (at < steps.size() && steps[at].prepared && !prepared)) {
             return;
         }
-        SDL_Window* window = openWindow();
-        if (step == 0) {
-            SDL_GetWindowSize(window, &startW, &startH);
-            shot = firstShot.string();
-            next = now + 300ms;
-        } else if (step == 1) {
-            beforeDrag = cacheFiles(cache);
-            next = now;
-        } else if (step <= 1 + kDragSteps) {
-            // A drag of the corner: a new size every 25 ms, none held for long.
-            const int i = step - 1;
-            SDL_SetWindowSize(window, startW + 9 * i, startH + 15 * i);
-            next = now + 25ms;
-        } else if (step == 2 + kDragSteps) {
-            next = now + 1500ms; // the last size settles and its pictures are kept
-        } else if (step == 3 + kDragSteps) {
-            afterDrag = cacheFiles(cache);
-            next = now;
-        } else if (step <= 3 + kDragSteps + kSizes) {
-            // Sizes the learner keeps for a while, each larger than the last.
-            const int i = step - 3 - kDragSteps;
-            SDL_SetWindowSize(window, 480 + 40 * i, 800 + 66 * i);
-            largest = std::max(largest, cacheFiles(cache).bytes);
-            next = now + 600ms;
-        } else if (step == 4 + kDragSteps + kSizes) {
-            largest = std::max(largest, cacheFiles(cache).bytes);
-            SDL_SetWindowSize(window, startW, startH);
-            next = now + 1500ms;
-        } else if (step == 5 + kDragSteps + kSizes) {
-            shot = lastShot.string();
-            next = now + 300ms;
-        } else {
-            largest = std::max(largest, cacheFiles(cache).bytes);
+        if (at == steps.size()) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
-            next = now + 1h;
+        } else {
+            prepared = false;
+            steps[at].act(openWindow());
         }
-        ++step;
+        last = now;
+        ++at;
     };
 
     // The loop sleeps while nothing is due; a steady beat of events wakes it for the steps.
+    const auto began = Clock::now();
     std::atomic<bool> over{false};
     std::thread beat([&] {
         const Uint32 wake = SDL_RegisterEvents(1);
@@ -185,8 +168,8 @@ TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawThe
             SDL_Event e{};
             e.type = wake;
             SDL_PushEvent(&e);
-            std::this_thread::sleep_for(30ms);
-            if (Clock::now() - began > 90s) {
+            std::this_thread::sleep_for(10ms);
+            if (Clock::now() - began > 60s) {
                 SDL_Event quit{};
                 quit.type = SDL_QUIT;
                 SDL_PushEvent(&quit);
@@ -196,14 +179,83 @@ TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawThe
     const int code = runWindow(hooks);
     over = true;
     beat.join();
-
     ASSERT_EQ(code, 0);
-    ASSERT_GT(step, 6 + kDragSteps + kSizes) << "the window closed before the steps were done";
+    ASSERT_GT(at, steps.size()) << "the window closed before the steps were done";
+}
+
+// A drag of the window's corner, with the size's real settle time: its passing sizes are
+// drawn but not kept, and the size it ends on adds one set of pictures.
+TEST(PictureCacheWindow, ADragKeepsOnlyThePicturesOfTheSizeItSettlesAt)
+{
+    TempDir data;
+    const fs::path cache = data.path() / "cache" / "pictures";
+    constexpr int kDragSteps = 40;
+    int startW = 0;
+    int startH = 0;
+    CacheFiles beforeDrag;
+    CacheFiles afterDrag;
+    std::vector<SizeStep> steps;
+    // The first size's pictures are kept.
+    steps.push_back({0ms, true, [&](SDL_Window* window) {
+                         SDL_GetWindowSize(window, &startW, &startH);
+                         beforeDrag = cacheFiles(cache);
+                     }});
+    // A new size every 25 ms, none held for long.
+    for (int i = 1; i <= kDragSteps; ++i) {
+        steps.push_back({25ms, false, [&, i](SDL_Window* window) {
+                             SDL_SetWindowSize(window, startW + 9 * i, startH + 15 * i);
+                         }});
+    }
+    // The last size settles and its pictures are kept.
+    steps.push_back({std::chrono::milliseconds(kSizeSettlesMs), true,
+                     [&](SDL_Window*) { afterDrag = cacheFiles(cache); }});
+    std::string shot;
+    runSizeSteps(data, kSizeSettlesMs, steps, shot);
+
     ASSERT_GT(beforeDrag.files, 0u) << "nothing was kept at the first size";
-    // The drag's passing sizes were drawn but not kept: the settled size adds one set.
     EXPECT_LE(afterDrag.files, 2 * beforeDrag.files + 2)
         << beforeDrag.files << " entries before the drag";
     EXPECT_LE(afterDrag.bytes, kCeiling);
+}
+
+// Sizes the learner keeps for a while, each larger than the last, and back: the cache
+// stays within its ceiling and the pictures drawn at the first size are drawn the same
+// again. The sizes settle sooner than a learner's would, so that twenty fit in a short
+// run; each is held 100 ms past its settling, while its pictures are kept as a settled
+// size's are (the drag above holds the real settle time).
+TEST(PictureCacheWindow, ManySizesKeepTheCacheWithinItsCeilingAndDrawTheSamePictures)
+{
+    TempDir data;
+    const fs::path cache = data.path() / "cache" / "pictures";
+    constexpr int kSizes = 20;
+    constexpr int kSettlesMs = 20;
+    constexpr auto kSettles = std::chrono::milliseconds(kSettlesMs);
+    int startW = 0;
+    int startH = 0;
+    std::uintmax_t largest = 0;
+    std::string shot;
+    const fs::path firstShot = data.path() / "first.png";
+    const fs::path lastShot = data.path() / "last.png";
+    std::vector<SizeStep> steps;
+    steps.push_back({0ms, true, [&](SDL_Window* window) {
+                         SDL_GetWindowSize(window, &startW, &startH);
+                         shot = firstShot.string();
+                     }});
+    for (int i = 1; i <= kSizes; ++i) {
+        steps.push_back({kSettles + 100ms, false, [&, i](SDL_Window* window) {
+                             largest = std::max(largest, cacheFiles(cache).bytes);
+                             SDL_SetWindowSize(window, 480 + 40 * i, 800 + 66 * i);
+                         }});
+    }
+    steps.push_back({kSettles, true, [&](SDL_Window* window) {
+                         largest = std::max(largest, cacheFiles(cache).bytes);
+                         SDL_SetWindowSize(window, startW, startH);
+                     }});
+    steps.push_back({kSettles, true, [&](SDL_Window*) { shot = lastShot.string(); }});
+    steps.push_back(
+        {0ms, false, [&](SDL_Window*) { largest = std::max(largest, cacheFiles(cache).bytes); }});
+    runSizeSteps(data, kSettlesMs, steps, shot);
+
     EXPECT_LE(largest, kCeiling);
     EXPECT_TRUE(samePixels(firstShot, lastShot)) << "the pictures drawn changed";
 }
@@ -211,7 +263,8 @@ TEST(PictureCacheWindow, ADragAndManySizesKeepTheCacheWithinItsCeilingAndDrawThe
 TEST(PictureCacheWindow, ARunGivenADataFolderKeepsItsPicturesInsideIt)
 {
     TempDir dir;
-    putFile(dir.path() / "quit.script", "wait 1500\nquit\n");
+    // The wait's timer runs out on the loop's first pass, after the first frame is drawn.
+    putFile(dir.path() / "quit.script", "wait 0\nquit\n");
     ProcessOptions options;
     options.args = {"--data-dir", (dir.path() / "data").string()};
     options.setEnv = {{"SDL_VIDEODRIVER", "dummy"},

@@ -14,8 +14,11 @@
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/sdl_text.h"
 #include "content/catalogue.h"
+#include "course/phrase_player.h"
 #include "course_fixture.h"
+#include "lesson/picture_quiz.h"
 #include "lesson/rating.h"
+#include "lesson/reading_quiz.h"
 #include "runtime/timeline.h"
 
 namespace su::test {
@@ -79,7 +82,7 @@ protected:
 
 TEST_F(MeaningPlacement, TheMeaningCoversNoAnswerControlOrPictureOnAnyScreen)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     for (int lesson = 1; lesson <= 5; ++lesson) {
         if (frame() != kMainMenuFrame) {
             tap("homeButton");
@@ -91,7 +94,7 @@ TEST_F(MeaningPlacement, TheMeaningCoversNoAnswerControlOrPictureOnAnyScreen)
             }
         }
         for (int k = 1; k <= 4; ++k) {
-            wait(1600);
+            wait(kRepeatLockMs);
             tap("meaningButton");
             expectMeaningCoversNothing("listen screen " + std::to_string(k));
             tap(k < 4 ? "nextButton" : "nextToButton");
@@ -105,7 +108,7 @@ TEST_F(MeaningPlacement, TheMeaningCoversNoAnswerControlOrPictureOnAnyScreen)
             tap("answer2Button"); // wrong first: the tints and marks show too
             tap("answer1Button");
             expectMeaningCoversNothing("question " + std::to_string(q + 1));
-            wait(1000);
+            wait(kAnswerWaitMs);
         }
         for (int i = 0; i < 4; ++i) {
             if (auto* o = at("infoMessage4"); o && o->visibleOnStage()) {
@@ -114,7 +117,7 @@ TEST_F(MeaningPlacement, TheMeaningCoversNoAnswerControlOrPictureOnAnyScreen)
             tapWrongStatement();
             tapRightStatement();
             expectMeaningCoversNothing("reading screen " + std::to_string(i + 1));
-            wait(1000);
+            wait(kReadingWaitMs);
         }
         ASSERT_EQ(frame(), resultsFrame(lesson));
     }
@@ -231,7 +234,7 @@ class ResultsMessage : public CourseTest {};
 
 TEST_F(ResultsMessage, EveryRatingsMessageLeavesRoomAboveTheButtonBelowIt)
 {
-    wait(3000);
+    wait(kSplashOverMs);
     startLesson(1);
     skipWholeLesson();
     for (int n = 2; n <= 4 && frame() != resultsFrame(1); ++n) {

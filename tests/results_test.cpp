@@ -3,6 +3,8 @@
 #include "course_fixture.h"
 
 #include "content/catalogue.h"
+#include "lesson/picture_quiz.h"
+#include "lesson/reading_quiz.h"
 
 namespace su::test {
 namespace {
@@ -43,7 +45,7 @@ protected:
                     break;
                 case 'R':
                     reading ? tapRightStatement() : tap("answer1Button");
-                    wait(last ? 1000 : 500);
+                    wait(last ? (reading ? kReadingWaitMs : kAnswerWaitMs) : 500);
                     break;
                 default:
                     tap("skipButton");
@@ -176,7 +178,7 @@ TEST_F(LessonResults, ClosingTheAppMidLessonLeavesNoCountsForTheNextRun)
     }
     tap("nextToButton");
     tap("answer1Button");
-    wait(1000);
+    wait(kAnswerWaitMs);
     tap("answer3Button");
     for (int q = 2; q <= 5; ++q) {
         tap("skipButton");

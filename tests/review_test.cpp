@@ -11,6 +11,7 @@
 #include "course_walker.h"
 #include "drive.h"
 #include "drive_state.h"
+#include "lesson/picture_quiz.h"
 
 namespace su::test {
 namespace {
@@ -97,7 +98,7 @@ protected:
         tap("reviewSheet.reviewAnswer" + std::to_string(k));
         EXPECT_TRUE(shows("reviewSheet.reviewTick"));
         EXPECT_EQ(sounds(), std::vector<std::string>{kRightSound});
-        wait(1000);
+        wait(kAnswerWaitMs);
     }
 };
 
@@ -208,7 +209,7 @@ TEST_F(Review, TwelveMissedAnswersReviewEveryPhraseInLessonOrderWithFreshPlaces)
         }
         EXPECT_EQ(cells.size(), 4u) << "each picture in a cell of its own";
         tap("reviewSheet.reviewAnswer" + std::to_string(k));
-        wait(1000);
+        wait(kAnswerWaitMs);
     }
     EXPECT_FALSE(shows("reviewSheet")) << "the last phrase closes the sheet";
 }
@@ -274,9 +275,9 @@ TEST_F(Review, TheReviewChangesNothingOfTheLessonThatFollows)
         "tap reviewSheet.reviewQuizButton",
         "tap reviewSheet.reviewAnswer3",
         "tap reviewSheet.reviewAnswer1",
-        "wait 1000",
+        waitCommand(kAnswerWaitMs),
         "tap reviewSheet.reviewSlowButton",
-        "wait 1600",
+        waitCommand(kRepeatLockMs),
         "tap reviewSheet.reviewSlowButton",
         "tap reviewSheet.reviewDoneButton",
     };
@@ -288,7 +289,7 @@ TEST_F(Review, TheReviewChangesNothingOfTheLessonThatFollows)
                                             "tap nextButton",
                                             "tap nextToButton",
                                             "tap answer1Button",
-                                            "wait 1000",
+                                            waitCommand(kAnswerWaitMs),
                                             "state"};
     const auto without = driveAfresh(run + std::vector<std::string>{"state"} + after);
     const auto with = driveAfresh(run + std::vector<std::string>{"state"} + review + after);

@@ -165,6 +165,8 @@ protected:
         EXPECT_EQ(course().screens().glossary.pages().slideSteps, 0);
         EXPECT_TRUE(strip().enterFrame.empty());
     }
+    // A slide's display frames and one more: any slide started by now is over.
+    void waitOutSlide() { wait((kGallerySlideSteps + 1) * 1000 / session().scheduler.fps() + 1); }
     double authoredX_ = 0;
 };
 
@@ -183,12 +185,12 @@ TEST_F(Glossary, ARightSwipeOnPageOneAndAVerticalSwipeDoNothing)
     swipeRight();
     session().gestures.deliverSwipe(0, -1);
     session().gestures.deliverSwipe(0, 1);
-    wait(200);
+    waitOutSlide();
     expectAtRest(1);
     swipeLeft();
-    wait(200);
+    waitOutSlide();
     session().gestures.deliverSwipe(0, 1);
-    wait(200);
+    waitOutSlide();
     expectAtRest(2);
 }
 
@@ -197,28 +199,28 @@ TEST_F(Glossary, EightLeftSwipesReachPageNineAndANinthDoesNothing)
     for (int p = 2; p <= kGalleryPages; ++p) {
         swipeLeft();
         EXPECT_EQ(page(), p) << "the page number changes at once";
-        wait(200);
+        waitOutSlide();
         expectAtRest(p);
     }
     EXPECT_EQ(strip().x, authoredX_ - 8 * 480);
     swipeLeft();
-    wait(200);
+    waitOutSlide();
     expectAtRest(kGalleryPages);
     swipeRight();
-    wait(200);
+    waitOutSlide();
     expectAtRest(kGalleryPages - 1);
 }
 
 TEST_F(Glossary, ASlideMovesOnePageInTenDisplayFramesOfFortyEightPixels)
 {
     swipeLeft();
-    for (int step = 1; step <= 10; ++step) {
+    for (int step = 1; step <= kGallerySlideSteps; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const auto frames = session().scheduler.displayFrameCount();
-        wait(17);
+        wait(1000 / session().scheduler.fps() + 1);
         ASSERT_EQ(session().scheduler.displayFrameCount(), frames + 1);
-        EXPECT_EQ(strip().x, authoredX_ - 48 * step);
-        EXPECT_EQ(course().screens().glossary.pages().slideSteps, step % 10);
+        EXPECT_EQ(strip().x, authoredX_ - kGalleryStepPx * step);
+        EXPECT_EQ(course().screens().glossary.pages().slideSteps, step % kGallerySlideSteps);
         // The strip's content moves with it.
         EXPECT_EQ(at("gallery_items.imageHolder_275")->stageX(), strip().x);
     }
@@ -268,7 +270,7 @@ TEST_F(Glossary, LeavingAndComingBackShowsPageOneStandingStill)
         SCOPED_TRACE(byBack ? "Back" : "Home");
         for (int i = 0; i < 4; ++i) {
             swipeLeft();
-            wait(200);
+            waitOutSlide();
         }
         expectAtRest(5);
         if (byBack) {
@@ -279,7 +281,7 @@ TEST_F(Glossary, LeavingAndComingBackShowsPageOneStandingStill)
         ASSERT_EQ(frame(), kMainMenuFrame);
         tap("glossaryButton");
         expectAtRest(1);
-        wait(200);
+        waitOutSlide();
         expectAtRest(1);
     }
 }
@@ -493,7 +495,7 @@ TEST_F(SecondaryScreens, LeavingThePromotionShowsTheMenuWithLessonOneSelected)
 
 TEST_F(SecondaryScreens, BothStoreButtonsHandTheSameSearchToTheSystem)
 {
-    wait(3100);
+    wait(kSplashOverMs + 100);
     links();
     auto before = stage();
     tap("moreLessonsButton");

@@ -706,5 +706,26 @@ TEST(IdleFrames, ALongWaitPassesOverFramesNobodyNeedsButKeepsTimersAndNeededFram
     scheduler.removeDisplayFrameClient(&client);
 }
 
+// The window brings the clock on at every event. Frames asked for while they rest must
+// resume one interval after the ask, however close together those steps come.
+TEST(IdleFrames, FramesAskedForAgainResumeOnTimeUnderStepsCloserThanAFrame)
+{
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "frames always" : "frames only when wanted");
+        Scheduler scheduler(60); // a frame every 16.7 ms
+        scheduler.setAlwaysDisplayFrames(always);
+        CountingClient client;
+        scheduler.addDisplayFrameClient(&client);
+        scheduler.runUntil(100 * 1000); // frames rest: nothing wants them
+        client.wanted = true;
+        for (TimeUs t = 105; t <= 600; t += 5) { // a step every 5 ms, as under a busy pointer
+            scheduler.runUntil(t * 1000);
+        }
+        // Half a second of frames at 60 fps from the ask, give or take the one in progress.
+        EXPECT_NEAR(client.frames, 30, 1);
+        scheduler.removeDisplayFrameClient(&client);
+    }
+}
+
 } // namespace
 } // namespace su

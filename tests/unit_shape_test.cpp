@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_process.h"
+#include "course_times.h"
 #include "test_files.h"
 
 namespace su::test {
@@ -161,9 +162,9 @@ TEST(UnitShape, SixLessonsShowSixTilesAndTheSixthPlaysToItsResults)
     UnitFolder unit;
     unit.withLessons(6);
     TempDir data;
-    const auto answers =
-        drive(unit, data.path(),
-              "wait 3000\nstate\n" + skipThroughLesson(6) + "tap nextLessonButton\nstate\nquit\n");
+    const auto answers = drive(unit, data.path(),
+                               waitCommand(kSplashOverMs) + "\nstate\n" + skipThroughLesson(6) +
+                                   "tap nextLessonButton\nstate\nquit\n");
     ASSERT_GE(answers.size(), 4U);
     const json& menu = answers[1];
     EXPECT_EQ(tileNames(menu),
@@ -186,9 +187,9 @@ TEST(UnitShape, ThreeLessonsShowThreeTilesAndTheThirdIsTheLast)
     UnitFolder unit;
     unit.withLessons(3);
     TempDir data;
-    const auto answers =
-        drive(unit, data.path(),
-              "wait 3000\nstate\n" + skipThroughLesson(3) + "tap nextLessonButton\nstate\nquit\n");
+    const auto answers = drive(unit, data.path(),
+                               waitCommand(kSplashOverMs) + "\nstate\n" + skipThroughLesson(3) +
+                                   "tap nextLessonButton\nstate\nquit\n");
     ASSERT_GE(answers.size(), 4U);
     EXPECT_EQ(tileNames(answers[1]), (std::vector<std::string>{"part1", "part2", "part3"}));
     EXPECT_FALSE(answers[1]["fields"].contains("l4StatStr"));
@@ -215,6 +216,10 @@ TEST(UnitShape, AUnitThatDoesNotFitIsRefusedNamingEveryFault)
         const char* what;
         std::function<void(const UnitFolder&)> spoil;
         std::vector<std::string> faults; // as --check-content names them, in order
+    };
+    const auto write = [](const UnitFolder& u, const char* file, const char* text) {
+        fs::remove(u.path(file));
+        std::ofstream(u.path(file)) << text;
     };
     const auto phrase = [](int n, int k, const char* key, json value) {
         return [=](const UnitFolder& u) {
@@ -289,8 +294,44 @@ TEST(UnitShape, AUnitThatDoesNotFitIsRefusedNamingEveryFault)
                  s["instances"][0]["screen"] = "nowhere";
              });
          },
-         {"layout/screens.json: instance \"homeButton\": screen: \"nowhere\" is not in the list",
+         {"layout/screens.json: instances[0].screen: \"nowhere\" is not in the list \"screens\" "
+          "(instance \"homeButton\")",
           "layout/screens.json: screens: \"quiz2\" is no screen of the app"}},
+        // Faults of the files' JSON are said in plain words, with the line and column or the
+        // key path, never in the JSON library's terms.
+        {"a layout file that is not valid JSON, and one cut short",
+         [&](const UnitFolder& u) {
+             write(u, "layout/menu.json", "{\n  \"instances\": [\n    {\"name\": \"a\",,\n");
+             write(u, "store.json", "{\"publisher\": \"x\"");
+         },
+         {"layout/menu.json: not valid JSON at line 3, column 18: unexpected \",\"",
+          "store.json: not valid JSON at line 1, column 18: the text ends before what it "
+          "opened is closed"}},
+        {"an empty file",
+         [&](const UnitFolder& u) { write(u, "store.json", " \n"); },
+         {"store.json: not valid JSON: the file is empty"}},
+        {"values of the wrong kind and a missing key",
+         [](const UnitFolder& u) {
+             u.edit("layout/menu.json", [](json& m) { m["instances"][3]["rect"][0] = "ten"; });
+             u.edit("layout/screens.json", [](json& s) {
+                 s["instances"][1]["children"] = json{{"a", 1}};
+             });
+             u.edit("layout/lesson.json", [](json& l) {
+                 l["answerGrid"]["cells"] = json::array({{1, 2}});
+             });
+             u.edit("store.json", [](json& s) { s.erase("publisher"); });
+         },
+         {"layout/menu.json: instances[3].rect[0]: expected a number, found a text",
+          "layout/screens.json: instances[1].children: expected a list, found an object",
+          "layout/lesson.json: answerGrid.cells[1]: missing (the list has 1 entry)",
+          "store.json: publisher: missing"}},
+        {"a glossary entry without its meaning, and credits of the wrong kind",
+         [](const UnitFolder& u) {
+             u.edit("glossary.json", [](json& g) { g["pages"][7]["entries"][2].erase("english"); });
+             u.edit("credits.json", [](json& c) { c["photos"] = "none"; });
+         },
+         {"credits.json: photos: expected a list, found a text",
+          "glossary.json: pages[7].entries[2].english: missing"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -39,7 +39,9 @@ using namespace std::chrono_literals;
 // How late a timer may fire on a loaded machine; never early.
 constexpr double kLatenessMs = 250;
 constexpr double kEarlinessMs = 5; // the grain of SDL's clock against the test's
-constexpr auto kIdlePause = 1000ms;
+// Long enough that a timer started from the moment the loop last woke, not from the tap,
+// is off by more than the lateness allowed, in each of the tests below.
+constexpr auto kIdlePause = 600ms;
 
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -58,6 +60,7 @@ struct Observed {
     int windowHeight = 0;
     Uint32 windowId = 0;
     bool presented = false;
+    Clock::time_point firstPresent;
 };
 
 class StampedAudio : public Audio {
@@ -195,8 +198,10 @@ void pushQuit()
 }
 
 // Opens the window on lesson 1's course, its instructions read before, and lets the learner
-// work it from a thread of its own until done; the window then closes.
-void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
+// work it from a thread of its own until done; the window then closes. The splash has gone
+// by on the virtual clock before the window opens unless `withSplash`.
+void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn,
+                    bool withSplash = false)
 {
     TempDir data;
     // The instructions have been read before: no overlay stands over the controls.
@@ -220,10 +225,12 @@ void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
                       links,     text,  storage, store, calendar};
     CourseTimeline course(platform, courseContent());
     course.start();
-    // The splash stands and fades on the virtual clock before the window opens: what is
-    // timed here starts with the learner's taps.
-    scheduler.runUntil(scheduler.now() +
-                       static_cast<TimeUs>(kSplashMs + kSplashFadeSeconds * 1000 + 100) * 1000);
+    if (!withSplash) {
+        // The splash stands and fades on the virtual clock before the window opens: what is
+        // timed here starts with the learner's taps.
+        scheduler.runUntil(scheduler.now() +
+                           static_cast<TimeUs>(kSplashMs + kSplashFadeSeconds * 1000 + 100) * 1000);
+    }
 
     WindowHooks hooks{scheduler,
                       keys,
@@ -239,6 +246,7 @@ void runWithLearner(Observed& seen, const std::function<void(Learner&)>& learn)
                       [&] {
                           std::lock_guard lock(seen.mutex);
                           seen.presented = true;
+                          seen.firstPresent = Clock::now();
                       },
                       {},
                       {}};
@@ -310,14 +318,16 @@ TEST(RealWindowClock, TheRepeatLockRunsFromItsTapAfterAnIdlePause)
     runWithLearner(seen, [&](Learner& learner) {
         startLesson(seen, learner);
         // The repeat control: plays at once, then rests for 1600 ms from that tap.
-        std::this_thread::sleep_for(500ms);
         std::size_t before = learner.playCount();
         const auto repeat = learner.tapAfterRest("repeatButton", kIdlePause);
         if (learner.waitFor([&] { return seen.plays.size() > before; })) {
             std::lock_guard lock(seen.mutex);
             firstRepeat = msBetween(repeat, seen.plays.back().second);
         }
-        std::this_thread::sleep_until(repeat + 800ms);
+        // Late in the lock, yet after where a lock timed from before the idle pause ends.
+        const auto locked = std::chrono::milliseconds(kRepeatLockMs) - 300ms;
+        static_assert(kIdlePause > 300ms + 100ms);
+        std::this_thread::sleep_until(repeat + locked);
         before = learner.playCount();
         learner.click();
         std::this_thread::sleep_until(repeat + std::chrono::milliseconds(kRepeatLockMs) + 200ms);
@@ -330,7 +340,7 @@ TEST(RealWindowClock, TheRepeatLockRunsFromItsTapAfterAnIdlePause)
         }
     });
     EXPECT_TRUE(within(firstRepeat, 0)) << "repeat after " << firstRepeat.value_or(-1) << " ms";
-    EXPECT_FALSE(lockedRepeatPlayed) << "a tap 800 ms after a repeat played again";
+    EXPECT_FALSE(lockedRepeatPlayed) << "a tap 1300 ms after a repeat played again";
     EXPECT_TRUE(within(repeatAfterLock, 0))
         << "repeat after the lock: " << repeatAfterLock.value_or(-1) << " ms";
 }
@@ -343,10 +353,17 @@ TEST(RealWindowClock, TheNextQuestionFollowsARightAnswerAfterAnIdlePause)
         startLesson(seen, learner);
         // On to the first question, and the wait after its right answer.
         for (const char* path : {"nextButton", "nextButton", "nextButton", "nextToButton"}) {
+            const int from = [&] {
+                std::lock_guard lock(seen.mutex);
+                return seen.frames.back().first;
+            }();
             learner.tapAfterRest(path, 100ms);
-            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(learner.waitFor([&] { return seen.frames.back().first != from; }))
+                << path << " did not change the screen";
         }
-        const auto answer = learner.tapAfterRest("answer1Button", kIdlePause);
+        // The question screen keeps the loop busy for a while after it shows: the pause is
+        // longer here, so that the loop still idles for more than the lateness allowed.
+        const auto answer = learner.tapAfterRest("answer1Button", kIdlePause + 400ms);
         const int next = questionFrame(1, 2);
         if (learner.waitFor([&] { return seen.frames.back().first == next; })) {
             std::lock_guard lock(seen.mutex);
@@ -355,6 +372,46 @@ TEST(RealWindowClock, TheNextQuestionFollowsARightAnswerAfterAnIdlePause)
     });
     EXPECT_TRUE(within(answerWait, kAnswerWaitMs))
         << "next question after " << answerWait.value_or(-1) << " ms";
+}
+
+// A pointer moved without pause over the window sends an event more often than the stage
+// draws a frame. The splash must still stand its time and fade, as on a quiet window: the
+// frames and timers of the app run on time however busy the window is with events.
+TEST(RealWindowClock, TheSplashGoesOnTimeWhileThePointerMovesWithoutPause)
+{
+    Observed seen;
+    std::optional<double> menuAfter;
+    runWithLearner(
+        seen,
+        [&](Learner& learner) {
+            std::atomic<bool> moving{true};
+            std::thread pointer([&] {
+                for (int i = 0; moving; ++i) {
+                    SDL_Event e{};
+                    e.type = SDL_MOUSEMOTION;
+                    e.motion.windowID = seen.windowId;
+                    e.motion.x = 2 + i % 2;
+                    e.motion.y = 2;
+                    SDL_PushEvent(&e);
+                    std::this_thread::sleep_for(5ms);
+                }
+            });
+            const auto limit =
+                std::chrono::milliseconds(kSplashMs + static_cast<int>(kSplashFadeSeconds * 1000)) +
+                1s;
+            if (learner.waitFor([&] { return seen.centres.count("startButton") != 0; }, limit)) {
+                std::lock_guard lock(seen.mutex);
+                menuAfter = msBetween(seen.firstPresent, Clock::now());
+            }
+            moving = false;
+            pointer.join();
+        },
+        true);
+    // The menu's Start shows once the splash has stood and faded (timed from the window's
+    // opening, a moment before its first frame), and not much later.
+    const double wanted = kSplashMs + kSplashFadeSeconds * 1000;
+    EXPECT_TRUE(menuAfter && *menuAfter >= kSplashMs && *menuAfter <= wanted + kLatenessMs)
+        << "the menu showed after " << menuAfter.value_or(-1) << " ms of a busy pointer";
 }
 
 } // namespace

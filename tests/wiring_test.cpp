@@ -9,6 +9,7 @@
 
 #include "content/catalogue.h"
 #include "course/frames.h"
+#include "course/phrase_player.h"
 
 namespace su::test {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(Wiring, PlayingEveryLessonAndScreenFindsEveryControl)
         tap("startButton");
         tap("infoButton");
         tap("repeatButton");
-        wait(1600);
+        wait(kRepeatLockMs);
         playLessonPerfectly();
         tap("repeatLessonButton");
         skipWholeLesson();

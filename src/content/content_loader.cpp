@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/course_content.h"
+#include "content/json_fields.h"
 #include "content/layout_reader.h"
 #include "content/wav_header.h"
 #include "storage/atomic_file.h"
@@ -33,8 +34,8 @@ json readJsonFile(const std::filesystem::path& path)
         throw std::runtime_error(path.string() + ": " + readFailure(file, kMaxJsonBytes));
     }
     try {
-        return json::parse(file.bytes);
-    } catch (const json::exception& e) {
+        return parseContentJson(file.bytes);
+    } catch (const ContentError& e) {
         throw std::runtime_error(path.string() + ": " + e.what());
     }
 }
@@ -48,6 +49,9 @@ public:
         list.push_back(file.string() + ": " + (key.empty() ? "" : key + ": ") + what);
     }
     std::vector<std::string> list;
+    // Whether the screens were read at all: a fault of the files they build on (styles,
+    // credits, glossary) leaves them unread, and their list is then not checked either.
+    bool screensRead = false;
 };
 
 std::string textAt(const json& object, const char* key, const std::string& where,
@@ -151,12 +155,15 @@ std::vector<Placement> expandLesson(const json& layout, const LayoutReader& read
 {
     std::vector<Placement> out;
     const auto subs = lessonSubstitutions(catalogue, n);
-    for (const auto& item : layout.at("instances")) {
-        if (item.value("each", std::string{}) != "phrase") {
-            out.push_back(reader.readInstance(item, baseFrame(n), subs));
+    const auto& instances = listAt(member(layout, "instances", ""), "instances");
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const auto& item = instances[i];
+        const auto path = indexPath("instances", i);
+        if (optional(item, "each", std::string{}, path) != "phrase") {
+            out.push_back(reader.readInstance(item, baseFrame(n), subs, path));
             continue;
         }
-        const int step = item.value("step", kScreenStep);
+        const int step = optional(item, "step", kScreenStep, path);
         for (int k = 1; k <= kPhrasesPerLesson; ++k) {
             auto phraseSubs = subs;
             const auto& p = catalogue.phrase(n, k);
@@ -167,7 +174,8 @@ std::vector<Placement> expandLesson(const json& layout, const LayoutReader& read
             for (std::size_t d = 0; d < 3; ++d) {
                 phraseSubs["d" + std::to_string(d + 1)] = p.distractors[d];
             }
-            out.push_back(reader.readInstance(item, baseFrame(n) + step * (k - 1), phraseSubs));
+            out.push_back(
+                reader.readInstance(item, baseFrame(n) + step * (k - 1), phraseSubs, path));
         }
     }
     return out;
@@ -189,13 +197,20 @@ int lastFrameOf(const Placement& placement)
 void readLessonTemplate(json layout, const LayoutReader& reader, const LessonCatalogue& catalogue,
                         CourseContent& out)
 {
-    const auto& grid = layout.at("answerGrid");
+    const auto& grid = member(layout, "answerGrid", "");
+    // A pair of numbers at `path`.
+    const auto pair = [](const json& value, const std::string& path) {
+        return std::pair{as<double>(entry(value, 0, path), indexPath(path, 0)),
+                         as<double>(entry(value, 1, path), indexPath(path, 1))};
+    };
+    const auto& cells = member(grid, "cells", "answerGrid");
     for (std::size_t c = 0; c < 4; ++c) {
-        out.answerCells[c] = {grid.at("cells").at(c).at(0).get<double>(),
-                              grid.at("cells").at(c).at(1).get<double>()};
+        const auto at = indexPath("answerGrid.cells", c);
+        const auto [x, y] = pair(entry(cells, c, "answerGrid.cells"), at);
+        out.answerCells[c] = {x, y};
     }
-    out.answerIconOffset = {grid.at("iconOffset").at(0).get<double>(),
-                            grid.at("iconOffset").at(1).get<double>()};
+    const auto [ix, iy] = pair(member(grid, "iconOffset", "answerGrid"), "answerGrid.iconOffset");
+    out.answerIconOffset = {ix, iy};
     auto first = expandLesson(layout, reader, catalogue, 1);
     for (const auto& placement : first) {
         out.lessonFrameCount =
@@ -228,38 +243,68 @@ void readLessonTemplate(json layout, const LayoutReader& reader, const LessonCat
 
 // The glossary's texts: each entry of the glossary file becomes the list's entry
 // template, placed in rows on its page of the strip or in one column on its own frame.
-void addGlossaryList(const json& glossary, const json& list, const LayoutReader& reader,
-                     Placement* holder, std::vector<Placement>& topLevel)
+// The glossary file's pages, each with its entries, checked once where the glossary is
+// read (so that a fault of it is named under its own file).
+void checkGlossary(const json& glossary)
 {
-    const bool paged = list.value("paged", false);
+    const auto& pages = listAt(member(glossary, "pages", ""), "pages");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto path = indexPath("pages", i);
+        optional(pages[i], "top", 0.0, path);
+        optional(pages[i], "rowHeight", 0.0, path);
+        const auto& entries = listAt(member(pages[i], "entries", path), keyPath(path, "entries"));
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const auto at = indexPath(keyPath(path, "entries"), k);
+            for (const char* key : {"spanish", "english", "picture"}) {
+                required<std::string>(entries[k], key, at);
+            }
+            optional(entries[k], "sound", std::string{}, at);
+        }
+    }
+}
+
+void addGlossaryList(const json& glossary, const json& list, const LayoutReader& reader,
+                     Placement* holder, std::vector<Placement>& topLevel, const std::string& path)
+{
+    const bool paged = optional(list, "paged", false, path);
+    const double listTop = optional(list, "top", 100.0, path);
+    const double listRowHeight = optional(list, "rowHeight", 30.0, path);
+    const auto& parts = listAt(member(list, "parts", path), keyPath(path, "parts"));
+    int firstFrame = 0;
+    int lastFrame = 0;
+    if (holder == nullptr) {
+        const auto at = keyPath(path, "frames");
+        const auto& frames = member(list, "frames", path);
+        firstFrame = as<int>(entry(frames, 0, at), indexPath(at, 0));
+        lastFrame = as<int>(entry(frames, 1, at), indexPath(at, 1));
+    }
     int page = 0;
     int row = 0;
-    int entry = 0;
+    int entryNumber = 0;
     for (const auto& p : glossary.at("pages")) {
-        const double top = paged ? p.value("top", 120.0) : list.value("top", 100.0);
-        const double rowHeight =
-            paged ? p.value("rowHeight", 150.0) : list.value("rowHeight", 30.0);
+        const double top = paged ? p.value("top", 120.0) : listTop;
+        const double rowHeight = paged ? p.value("rowHeight", 150.0) : listRowHeight;
         if (paged) {
             row = 0;
         }
         for (const auto& e : p.at("entries")) {
             Substitutions subs;
-            subs["n"] = std::to_string(++entry);
+            subs["n"] = std::to_string(++entryNumber);
             subs["spanish"] = e.at("spanish").get<std::string>();
             subs["english"] = e.at("english").get<std::string>();
             subs["picture"] = e.at("picture").get<std::string>();
-            for (const auto& part : list.at("parts")) {
-                Placement placement = reader.readInstance(part, 0, subs);
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                Placement placement =
+                    reader.readInstance(parts[i], 0, subs, indexPath(keyPath(path, "parts"), i));
                 placement.x += paged ? kStageWidth * page : 0;
-                placement.y +=
-                    paged ? top + rowHeight * row : list.value("top", 100.0) + rowHeight * row;
+                placement.y += paged ? top + rowHeight * row : listTop + rowHeight * row;
                 if (holder != nullptr) {
                     placement.firstFrame = holder->firstFrame;
                     placement.lastFrame = holder->lastFrame;
                     holder->children.push_back(std::move(placement));
                 } else {
-                    placement.firstFrame = list.at("frames").at(0).get<int>();
-                    placement.lastFrame = list.at("frames").at(1).get<int>();
+                    placement.firstFrame = firstFrame;
+                    placement.lastFrame = lastFrame;
                     topLevel.push_back(std::move(placement));
                 }
             }
@@ -361,13 +406,13 @@ Placement* findSpec(std::vector<Placement>& placements, const std::string& name)
 std::string findFont(const std::filesystem::path& dir, const json& family, bool bold,
                      const SystemFontFinder& systemFonts)
 {
-    const auto relative = family.at(bold ? "bold" : "regular").get<std::string>();
+    const auto relative = required<std::string>(family, bold ? "bold" : "regular", "fonts.Verdana");
     std::error_code ec;
     const auto own = dir / relative;
     if (std::filesystem::exists(own, ec)) {
         return own.string();
     }
-    const auto system = family.value("system", std::string());
+    const auto system = optional(family, "system", std::string(), "fonts.Verdana");
     if (systemFonts && !system.empty()) {
         if (auto found = systemFonts(system, bold)) {
             return *found;
@@ -381,32 +426,35 @@ std::string findFont(const std::filesystem::path& dir, const json& family, bool 
 // The credit links, and the names and photo captions that the credits screen fills in.
 Substitutions readCredits(const json& credits, CourseContent& out)
 {
-    for (const auto& link : credits.at("links")) {
-        out.creditLinks.push_back(link.get<std::string>());
+    const auto& links = listAt(member(credits, "links", ""), "links");
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        out.creditLinks.push_back(as<std::string>(links[i], indexPath("links", i)));
     }
     Substitutions names;
-    for (auto it = credits.at("names").begin(); it != credits.at("names").end(); ++it) {
-        names[it.key()] = it.value().get<std::string>();
+    const auto& named = objectAt(member(credits, "names", ""), "names");
+    for (auto it = named.begin(); it != named.end(); ++it) {
+        names[it.key()] = as<std::string>(it.value(), keyPath("names", it.key()));
     }
-    const auto& photos = credits.at("photos");
+    const auto& photos = listAt(member(credits, "photos", ""), "photos");
     for (std::size_t i = 0; i < photos.size(); ++i) {
-        names["photo" + std::to_string(i + 1)] = photos[i].get<std::string>();
+        names["photo" + std::to_string(i + 1)] = as<std::string>(photos[i], indexPath("photos", i));
     }
     return names;
 }
 
 // An instance of a screen outside the lessons names its screen; it stands on the frame
 // that the screen list gives the screen.
-json onItsFrame(const json& item, const UnitFrames& frames)
+json onItsFrame(const json& item, const UnitFrames& frames, const std::string& path)
 {
-    if (!item.contains("screen")) {
+    if (!objectAt(item, path).contains("screen")) {
         return item;
     }
-    const std::string screen = item["screen"].get<std::string>();
+    const std::string screen = required<std::string>(item, "screen", path);
     const auto frame = frames.frameOf(screen);
     if (!frame) {
-        throw std::runtime_error("instance \"" + item.value("name", std::string{}) +
-                                 "\": screen: \"" + screen + "\" is not in the list \"screens\"");
+        contentFault(keyPath(path, "screen"),
+                     "\"" + screen + "\" is not in the list \"screens\" (instance \"" +
+                         optional(item, "name", std::string{}, path) + "\")");
     }
     json placed = item;
     placed.erase("screen");
@@ -418,27 +466,34 @@ json onItsFrame(const json& item, const UnitFrames& frames)
 // lesson of the unit, spaced by "spacing" and filled with the lesson's number and title.
 // Such an item may apply only to units of some sizes ("lessons": [fewest, most]).
 void readScreenItem(const json& item, const LayoutReader& reader, const Substitutions& names,
-                    CourseContent& out)
+                    CourseContent& out, const std::string& path)
 {
-    if (item.value("each", std::string{}) != "lesson") {
-        out.instances.push_back(reader.readInstance(onItsFrame(item, out.frames), 0, names));
+    if (optional(item, "each", std::string{}, path) != "lesson") {
+        out.instances.push_back(
+            reader.readInstance(onItsFrame(item, out.frames, path), 0, names, path));
         return;
     }
     const int count = out.catalogue.lessonCount();
     if (item.contains("lessons")) {
+        const auto at = keyPath(path, "lessons");
         const auto& sizes = item["lessons"];
-        if (count < sizes.at(0).get<int>() || count > sizes.at(1).get<int>()) {
+        if (count < as<int>(entry(sizes, 0, at), indexPath(at, 0)) ||
+            count > as<int>(entry(sizes, 1, at), indexPath(at, 1))) {
             return;
         }
     }
-    const auto& spacing = item.at("spacing");
+    const auto spacingAt = keyPath(path, "spacing");
+    const auto& spacing = member(item, "spacing", path);
+    const double dx = as<double>(entry(spacing, 0, spacingAt), indexPath(spacingAt, 0));
+    const double dy = as<double>(entry(spacing, 1, spacingAt), indexPath(spacingAt, 1));
     for (int n = 1; n <= count; ++n) {
         Substitutions subs = names;
         subs["lesson"] = std::to_string(n);
         subs["title"] = out.catalogue.lesson(n).title;
-        Placement placement = reader.readInstance(onItsFrame(item, out.frames), 0, subs);
-        placement.x += spacing.at(0).get<double>() * (n - 1);
-        placement.y += spacing.at(1).get<double>() * (n - 1);
+        Placement placement =
+            reader.readInstance(onItsFrame(item, out.frames, path), 0, subs, path);
+        placement.x += dx * (n - 1);
+        placement.y += dy * (n - 1);
         out.instances.push_back(std::move(placement));
     }
 }
@@ -449,8 +504,9 @@ void readScreenList(const json& layout, CourseContent& out)
     if (!layout.contains("screens")) {
         return;
     }
-    for (const auto& screen : layout["screens"]) {
-        const std::string name = screen.get<std::string>();
+    const auto& screens = listAt(layout["screens"], "screens");
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const std::string name = as<std::string>(screens[i], indexPath("screens", i));
         if (out.frames.frameOf(name)) {
             throw std::runtime_error("screens: \"" + name + "\" is listed twice");
         }
@@ -462,23 +518,29 @@ void readScreenList(const json& layout, CourseContent& out)
 void readScreenLayout(const json& layout, const json& glossary, const LayoutReader& reader,
                       const Substitutions& names, CourseContent& out)
 {
-    readScreenList(layout, out);
-    for (const auto& item : layout.at("instances")) {
-        readScreenItem(item, reader, names, out);
+    readScreenList(objectAt(layout, ""), out);
+    const auto& instances = listAt(member(layout, "instances", ""), "instances");
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        readScreenItem(instances[i], reader, names, out, indexPath("instances", i));
     }
     if (!layout.contains("glossaryLists")) {
         return;
     }
-    for (const auto& list : layout["glossaryLists"]) {
+    const auto& lists = listAt(layout["glossaryLists"], "glossaryLists");
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const auto path = indexPath("glossaryLists", i);
+        const auto& list = lists[i];
         Placement* holder = nullptr;
-        if (list.contains("into")) {
-            holder = findSpec(out.instances, list["into"].get<std::string>());
+        if (objectAt(list, path).contains("into")) {
+            const auto into = required<std::string>(list, "into", path);
+            holder = findSpec(out.instances, into);
             if (holder == nullptr) {
-                throw std::runtime_error("no instance " + list["into"].dump() +
-                                         " for the glossary");
+                contentFault(keyPath(path, "into"),
+                             "no instance \"" + into + "\" for the glossary");
             }
         }
-        addGlossaryList(glossary, onItsFrame(list, out.frames), reader, holder, out.instances);
+        addGlossaryList(glossary, onItsFrame(list, out.frames, path), reader, holder, out.instances,
+                        path);
     }
 }
 
@@ -498,18 +560,19 @@ void listAssetFiles(const json& assets, const std::vector<std::string>& pictures
         if (name.empty() || name == slowSound("")) {
             continue; // a phrase without its sound, already noted
         }
-        const auto& sounds = assets.at("sounds");
+        const auto& sounds = objectAt(member(assets, "sounds", ""), "sounds");
         if (!sounds.contains(name)) {
             problems.add(file, "sounds", "no sound \"" + name + "\" in the asset list");
             continue;
         }
-        out.soundFiles.push_back((dir / sounds[name].get<std::string>()).string());
+        out.soundFiles.push_back(
+            (dir / as<std::string>(sounds[name], keyPath("sounds", name))).string());
     }
     for (const auto& name : pictures) {
         std::string listed;
         for (const char* group : {"pictures", "icons"}) {
-            if (assets.contains(group) && assets[group].contains(name)) {
-                listed = assets[group][name].get<std::string>();
+            if (assets.contains(group) && objectAt(assets[group], group).contains(name)) {
+                listed = as<std::string>(assets[group][name], keyPath(group, name));
             }
         }
         if (listed.empty()) {
@@ -579,14 +642,14 @@ CourseContent readContent(const std::filesystem::path& dir, const SystemFontFind
     json assets;
     const bool listed = loadStep(at("assets.json"), problems, [&] {
         assets = readJsonFile(at("assets.json"));
-        const auto& verdana = assets.at("fonts").at("Verdana");
+        const auto& verdana = member(member(assets, "fonts", ""), "Verdana", "fonts");
         out.fontRegular = findFont(dir, verdana, false, systemFonts);
         out.fontBold = findFont(dir, verdana, true, systemFonts);
     });
     LayoutReader reader;
     const auto layout = dir / "layout";
     bool styled = loadStep(layout / "styles.json", problems, [&] {
-        reader.addStyles(readJsonFile(layout / "styles.json").at("styles"));
+        reader.addStyles(member(readJsonFile(layout / "styles.json"), "styles", ""));
     });
     Substitutions names;
     styled = loadStep(at("credits.json"), problems,
@@ -596,13 +659,17 @@ CourseContent readContent(const std::filesystem::path& dir, const SystemFontFind
     const bool courseSound = problems.list.empty();
     json glossary;
     styled = loadStep(at("glossary.json"), problems,
-                      [&] { glossary = readJsonFile(at("glossary.json")); }) &&
+                      [&] {
+                          glossary = readJsonFile(at("glossary.json"));
+                          checkGlossary(glossary);
+                      }) &&
              styled;
     if (styled && courseSound) {
         loadStep(at("glossary.json"), problems,
                  [&] { out.glossarySounds = readGlossarySounds(glossary, out.catalogue); });
     }
     if (styled && out.catalogue.lessonCount() > 0) {
+        problems.screensRead = true;
         for (const char* file : {"menu.json", "screens.json"}) {
             loadStep(layout / file, problems, [&] {
                 readScreenLayout(readJsonFile(layout / file), glossary, reader, names, out);
@@ -613,7 +680,7 @@ CourseContent readContent(const std::filesystem::path& dir, const SystemFontFind
         });
     }
     loadStep(at("store.json"), problems, [&] {
-        out.storePublisher = readJsonFile(at("store.json")).at("publisher").get<std::string>();
+        out.storePublisher = required<std::string>(readJsonFile(at("store.json")), "publisher", "");
     });
     if (listed) {
         loadStep(at("assets.json"), problems, [&] {
@@ -659,7 +726,7 @@ std::vector<std::string> checkCourseContent(const std::filesystem::path& dir,
 {
     Problems problems;
     const CourseContent content = readContent(dir, systemFonts, problems);
-    if (alsoCheck && content.catalogue.lessonCount() > 0) {
+    if (alsoCheck && problems.screensRead) {
         for (auto& p : alsoCheck(content)) {
             problems.list.push_back(std::move(p));
         }

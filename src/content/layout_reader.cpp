@@ -4,28 +4,27 @@
 #include <functional>
 #include <stdexcept>
 
+#include "content/json_fields.h"
+
 namespace su {
 
 using nlohmann::json;
 
 namespace {
 
-Color readColor(const json& j, const char* what)
+Color readColor(const json& j, const std::string& path)
 {
-    if (!j.is_string()) {
-        throw std::runtime_error(std::string("colour of ") + what + " is not a text");
-    }
-    auto c = Color::parse(j.get<std::string>());
+    const auto text = as<std::string>(j, path);
+    auto c = Color::parse(text);
     if (!c) {
-        throw std::runtime_error(std::string("bad colour \"") + j.get<std::string>() + "\" in " +
-                                 what);
+        contentFault(path, "\"" + text + "\" is not a colour (#rrggbb or #rrggbbaa)");
     }
     return *c;
 }
 
-Align readAlign(const json& j)
+Align readAlign(const json& j, const std::string& path)
 {
-    const auto s = j.get<std::string>();
+    const auto s = as<std::string>(j, path);
     if (s == "left") {
         return Align::Left;
     }
@@ -35,9 +34,9 @@ Align readAlign(const json& j)
     return Align::Center;
 }
 
-VAlign readVAlign(const json& j)
+VAlign readVAlign(const json& j, const std::string& path)
 {
-    const auto s = j.get<std::string>();
+    const auto s = as<std::string>(j, path);
     if (s == "top") {
         return VAlign::Top;
     }
@@ -112,39 +111,41 @@ std::string substitute(const std::string& text, const Substitutions& subs)
     return out;
 }
 
-Paragraph readParagraph(const json& j, const Substitutions& subs, const Paragraph& defaults)
+Paragraph readParagraph(const json& j, const Substitutions& subs, const Paragraph& defaults,
+                        const std::string& path)
 {
     Paragraph p = defaults;
     if (j.is_string()) {
         p.text = substitute(j.get<std::string>(), subs);
         return p;
     }
-    p.text = substitute(j.value("text", std::string{}), subs);
-    p.bold = j.value("bold", p.bold);
-    p.size = j.value("size", p.size);
+    p.text = substitute(optional(j, "text", std::string{}, path), subs);
+    p.bold = optional(j, "bold", p.bold, path);
+    p.size = optional(j, "size", p.size, path);
     if (j.contains("color")) {
-        p.color = readColor(j["color"], "a paragraph");
+        p.color = readColor(j["color"], keyPath(path, "color"));
     }
     return p;
 }
 
-TextFormat readFormat(const json& j, const TextFormat& defaults)
+TextFormat readFormat(const json& j, const TextFormat& defaults, const std::string& path)
 {
     TextFormat f = defaults;
-    f.font = j.value("font", f.font);
-    f.size = j.value("size", f.size);
-    f.bold = j.value("bold", f.bold);
+    f.font = optional(j, "font", f.font, path);
+    f.size = optional(j, "size", f.size, path);
+    f.bold = optional(j, "bold", f.bold, path);
     if (j.contains("color")) {
-        f.color = readColor(j["color"], "a text format");
+        f.color = readColor(j["color"], keyPath(path, "color"));
     }
     if (j.contains("align")) {
-        f.align = readAlign(j["align"]);
+        f.align = readAlign(j["align"], keyPath(path, "align"));
     }
     return f;
 }
 
 void LayoutReader::addStyles(const json& styles)
 {
+    objectAt(styles, "styles");
     // A style may build on another, named in any order; resolve each from its bases.
     std::function<json(const std::string&, int)> resolve = [&](const std::string& name,
                                                                int depth) -> json {
@@ -154,11 +155,11 @@ void LayoutReader::addStyles(const json& styles)
         if (!styles.contains(name)) {
             throw std::runtime_error("unknown style \"" + name + "\"");
         }
-        json style = styles[name];
+        json style = objectAt(styles[name], keyPath("styles", name));
         if (!style.contains("style")) {
             return style;
         }
-        const auto parent = style["style"].get<std::string>();
+        const auto parent = as<std::string>(style["style"], keyPath("styles", name) + ".style");
         style.erase("style");
         return merged(resolve(parent, depth + 1), style);
     };
@@ -176,16 +177,18 @@ void LayoutReader::notePicture(const std::string& name) const
 
 // The look's description: its style's, with what the instance gives in its place (a
 // caption format is merged key by key).
-json LayoutReader::lookDescription(const json& item) const
+json LayoutReader::lookDescription(const json& item, const std::string& path,
+                                   std::string& stylePath) const
 {
     json desc = json::object();
     if (item.contains("style")) {
-        const auto name = item["style"].get<std::string>();
+        const auto name = as<std::string>(item["style"], keyPath(path, "style"));
         auto it = styles_.find(name);
         if (it == styles_.end()) {
-            throw std::runtime_error("unknown style \"" + name + "\"");
+            contentFault(keyPath(path, "style"), "unknown style \"" + name + "\"");
         }
         desc = it->second;
+        stylePath = "style \"" + name + "\" (layout/styles.json)";
     }
     for (const char* key :
          {"fill", "pressedFill", "stroke", "strokeWidth", "radius", "image", "imagePadding",
@@ -202,102 +205,129 @@ json LayoutReader::lookDescription(const json& item) const
     return desc;
 }
 
-std::shared_ptr<const Look> LayoutReader::readLook(const json& item,
-                                                   const Substitutions& subs) const
+std::shared_ptr<const Look> LayoutReader::readLook(const json& item, const Substitutions& subs,
+                                                   const std::string& path) const
 {
-    json desc = lookDescription(item);
+    std::string stylePath;
+    json desc = lookDescription(item, path, stylePath);
+    // A key the instance gives is its own; any other came from its style.
+    const auto at = [&](const char* key) {
+        return item.contains(key) || stylePath.empty() ? keyPath(path, key)
+                                                       : keyPath(stylePath, key);
+    };
+    const auto number = [&](const char* key, double otherwise) {
+        return desc.contains(key) ? as<double>(desc[key], at(key)) : otherwise;
+    };
+    const auto flag = [&](const char* key) {
+        return desc.contains(key) && as<bool>(desc[key], at(key));
+    };
     auto look = std::make_shared<Look>();
     if (desc.contains("fill")) {
-        look->fill = readColor(desc["fill"], "a fill");
+        look->fill = readColor(desc["fill"], at("fill"));
     }
     if (desc.contains("pressedFill")) {
-        look->pressedFill = readColor(desc["pressedFill"], "a pressed fill");
+        look->pressedFill = readColor(desc["pressedFill"], at("pressedFill"));
     }
     if (desc.contains("stroke")) {
-        look->stroke = readColor(desc["stroke"], "a stroke");
+        look->stroke = readColor(desc["stroke"], at("stroke"));
     }
-    look->strokeWidth = desc.value("strokeWidth", 0.0);
-    look->radius = desc.value("radius", 0.0);
+    look->strokeWidth = number("strokeWidth", 0.0);
+    look->radius = number("radius", 0.0);
     if (desc.contains("image")) {
-        look->image = substitute(desc["image"].get<std::string>(), subs);
+        look->image = substitute(as<std::string>(desc["image"], at("image")), subs);
         notePicture(look->image);
     }
-    look->imagePadding = desc.value("imagePadding", 0.0);
-    look->imageSide = desc.value("imageSide", std::string{});
-    look->imageSize = desc.value("imageSize", 0.0);
+    look->imagePadding = number("imagePadding", 0.0);
+    if (desc.contains("imageSide")) {
+        look->imageSide = as<std::string>(desc["imageSide"], at("imageSide"));
+    }
+    look->imageSize = number("imageSize", 0.0);
     if (desc.contains("align")) {
-        look->align = readAlign(desc["align"]);
+        look->align = readAlign(desc["align"], at("align"));
     }
     if (desc.contains("valign")) {
-        look->valign = readVAlign(desc["valign"]);
+        look->valign = readVAlign(desc["valign"], at("valign"));
     }
-    look->textPadding = desc.value("textPadding", 8.0);
-    look->lineSpacing = desc.value("lineSpacing", 1.2);
-    look->backdrop = desc.value("backdrop", false);
-    look->closesBox = desc.value("closesBox", false);
-    look->mainAction = desc.value("mainAction", false);
-    look->focusLast = desc.value("focusLast", false);
+    look->textPadding = number("textPadding", 8.0);
+    look->lineSpacing = number("lineSpacing", 1.2);
+    look->backdrop = flag("backdrop");
+    look->closesBox = flag("closesBox");
+    look->mainAction = flag("mainAction");
+    look->focusLast = flag("focusLast");
 
     Paragraph defaults;
     if (desc.contains("captionFormat")) {
-        defaults = readParagraph(desc["captionFormat"], subs, defaults);
+        defaults = readParagraph(objectAt(desc["captionFormat"], at("captionFormat")), subs,
+                                 defaults, at("captionFormat"));
         defaults.text.clear();
     }
     if (item.contains("caption")) {
-        look->paragraphs.push_back(readParagraph(item["caption"], subs, defaults));
+        look->paragraphs.push_back(
+            readParagraph(item["caption"], subs, defaults, keyPath(path, "caption")));
     }
     if (item.contains("paragraphs")) {
-        for (const auto& p : item["paragraphs"]) {
-            look->paragraphs.push_back(readParagraph(p, subs, defaults));
+        const auto& paragraphs = listAt(item["paragraphs"], keyPath(path, "paragraphs"));
+        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+            look->paragraphs.push_back(readParagraph(paragraphs[i], subs, defaults,
+                                                     indexPath(keyPath(path, "paragraphs"), i)));
         }
     }
     return look;
 }
 
-Placement LayoutReader::readInstance(const json& item, int frameShift,
-                                     const Substitutions& subs) const
+Placement LayoutReader::readInstance(const json& item, int frameShift, const Substitutions& subs,
+                                     const std::string& path) const
 {
     Placement placement;
-    placement.name = substitute(item.value("name", std::string{}), subs);
+    placement.name = substitute(optional(item, "name", std::string{}, path), subs);
     try {
-        placement.type = readType(item.value("type", std::string("clip")));
-        placement.className = item.value("class", std::string{});
+        placement.type = readType(optional(item, "type", std::string("clip"), path));
+        placement.className = optional(item, "class", std::string{}, path);
         if (item.contains("frames")) {
+            const auto at = keyPath(path, "frames");
             const auto& f = item["frames"];
-            placement.firstFrame = f.at(0).get<int>() + frameShift;
-            placement.lastFrame = f.at(1).get<int>() + frameShift;
+            placement.firstFrame = as<int>(entry(f, 0, at), indexPath(at, 0)) + frameShift;
+            placement.lastFrame = as<int>(entry(f, 1, at), indexPath(at, 1)) + frameShift;
         }
         if (item.contains("rect")) {
+            const auto at = keyPath(path, "rect");
             const auto& r = item["rect"];
-            placement.x = r.at(0).get<double>();
-            placement.y = r.at(1).get<double>();
-            placement.width = r.at(2).get<double>();
-            placement.height = r.at(3).get<double>();
+            placement.x = as<double>(entry(r, 0, at), indexPath(at, 0));
+            placement.y = as<double>(entry(r, 1, at), indexPath(at, 1));
+            placement.width = as<double>(entry(r, 2, at), indexPath(at, 2));
+            placement.height = as<double>(entry(r, 3, at), indexPath(at, 3));
         }
-        placement.alpha = item.value("alpha", 1.0);
-        placement.visible = item.value("visible", true);
-        placement.look = readLook(item, subs);
-        placement.text = substitute(item.value("text", std::string{}), subs);
+        placement.alpha = optional(item, "alpha", 1.0, path);
+        placement.visible = optional(item, "visible", true, path);
+        placement.look = readLook(item, subs, path);
+        placement.text = substitute(optional(item, "text", std::string{}, path), subs);
         if (item.contains("format")) {
-            placement.format = readFormat(item["format"], placement.format);
+            placement.format = readFormat(objectAt(item["format"], keyPath(path, "format")),
+                                          placement.format, keyPath(path, "format"));
         }
-        placement.selected = item.value("selected", false);
-        placement.label = substitute(item.value("label", std::string{}), subs);
+        placement.selected = optional(item, "selected", false, path);
+        placement.label = substitute(optional(item, "label", std::string{}, path), subs);
         if (item.contains("labelFormat")) {
-            placement.labelFormat = readFormat(item["labelFormat"], placement.labelFormat);
+            const auto at = keyPath(path, "labelFormat");
+            placement.labelFormat =
+                readFormat(objectAt(item["labelFormat"], at), placement.labelFormat, at);
         }
         if (item.contains("children")) {
-            for (const auto& c : item["children"]) {
-                Placement child = readInstance(c, 0, subs);
+            const auto at = keyPath(path, "children");
+            const auto& children = listAt(item["children"], at);
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                Placement child = readInstance(children[i], 0, subs, indexPath(at, i));
                 child.firstFrame = placement.firstFrame;
                 child.lastFrame = placement.lastFrame;
                 placement.children.push_back(std::move(child));
             }
         }
-    } catch (const json::exception& e) {
-        throw std::runtime_error("instance \"" + placement.name + "\": " + e.what());
+    } catch (const ContentError&) {
+        throw; // names its key already
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error("instance \"" + placement.name + "\": " + e.what());
+        contentFault(path.empty() ? "instance \"" + placement.name + "\""
+                                  : path + " (\"" + placement.name + "\")",
+                     e.what());
     }
     return placement;
 }

@@ -22,11 +22,11 @@ public:
     // Styles are looks by name; an instance names one and may override parts of it.
     void addStyles(const nlohmann::json& styles);
 
-    // One instance (with its children). Frames are shifted by `frameShift`, and every
-    // "{key}" in its texts and names is replaced from `subs`. Throws std::runtime_error
-    // naming the instance when the description is broken.
-    Placement readInstance(const nlohmann::json& item, int frameShift,
-                           const Substitutions& subs) const;
+    // One instance (with its children), found at the key path `path` of its file. Frames
+    // are shifted by `frameShift`, and every "{key}" in its texts and names is replaced from
+    // `subs`. Throws ContentError naming the key when the description is broken.
+    Placement readInstance(const nlohmann::json& item, int frameShift, const Substitutions& subs,
+                           const std::string& path) const;
 
     // Counts a picture as drawn though no instance read so far draws it.
     void notePicture(const std::string& name) const;
@@ -34,16 +34,20 @@ public:
     [[nodiscard]] const std::vector<std::string>& pictures() const { return pictures_; }
 
 private:
-    [[nodiscard]] nlohmann::json lookDescription(const nlohmann::json& item) const;
-    std::shared_ptr<const Look> readLook(const nlohmann::json& item,
-                                         const Substitutions& subs) const;
+    // The look's keys, from its style and then the instance; `stylePath` says where the
+    // style's keys come from.
+    [[nodiscard]] nlohmann::json lookDescription(const nlohmann::json& item,
+                                                 const std::string& path,
+                                                 std::string& stylePath) const;
+    std::shared_ptr<const Look> readLook(const nlohmann::json& item, const Substitutions& subs,
+                                         const std::string& path) const;
     std::map<std::string, nlohmann::json> styles_;
     mutable std::vector<std::string> pictures_;
 };
 
 std::string substitute(const std::string& text, const Substitutions& subs);
 Paragraph readParagraph(const nlohmann::json& j, const Substitutions& subs,
-                        const Paragraph& defaults);
-TextFormat readFormat(const nlohmann::json& j, const TextFormat& defaults);
+                        const Paragraph& defaults, const std::string& path);
+TextFormat readFormat(const nlohmann::json& j, const TextFormat& defaults, const std::string& path);
 
 } // namespace su

@@ -163,7 +163,7 @@ std::optional<TimeUs> Scheduler::nextFrameDue() const
     }
     if (framesIdle_) {
         // Frames resume one interval after the moment something asked for them again.
-        return now_ + 1000000 / fps_;
+        return resumeAt_ ? *resumeAt_ : now_ + 1000000 / fps_;
     }
     return frameTime(frameIndex_);
 }
@@ -262,6 +262,9 @@ void Scheduler::runUntil(TimeUs t)
 {
     for (;;) {
         runPosted();
+        if (framesIdle_ && !resumeAt_ && wantsDisplayFrames()) {
+            resumeAt_ = now_ + 1000000 / fps_;
+        }
         const auto frameDue = nextFrameDue();
         Timer* timer = earliestTimer(t);
         const bool frameInRange = frameDue && *frameDue <= t;
@@ -283,6 +286,7 @@ void Scheduler::runUntil(TimeUs t)
         if (framesIdle_) {
             // Restart the cadence from here.
             framesIdle_ = false;
+            resumeAt_.reset();
             frameOrigin_ = now_;
             frameIndex_ = 0;
         }
@@ -296,6 +300,7 @@ void Scheduler::runUntil(TimeUs t)
     now_ = std::max(now_, t);
     if (!wantsDisplayFrames()) {
         framesIdle_ = true;
+        resumeAt_.reset(); // nothing wants them after all: they resume from the next ask
     }
 }
 

@@ -156,6 +156,10 @@ private:
     std::uint64_t frameIndex_ = 0;
     std::uint64_t frameCount_ = 0;
     bool framesIdle_ = false;
+    // While frames are idle: when they resume, fixed the first time the clock is brought
+    // on after something asked for them again. Taken afresh at each step of the clock, it
+    // would slip away for ever under steps closer together than a frame.
+    std::optional<TimeUs> resumeAt_;
 };
 
 } // namespace su

@@ -87,48 +87,47 @@ int closeKeepingErrno(int fd)
 
 namespace {
 
-// Reads up to `readBytes` of a regular file no larger than `limit`.
-ReadResult readBounded(const std::filesystem::path& file, std::size_t limit, std::size_t readBytes)
+// Opens a regular file no larger than `limit` for reading, with its size in `result`; -1,
+// with the reason in `result`, for anything else.
+int openWithin(const std::filesystem::path& file, std::size_t limit, ReadResult& result)
 {
-    ReadResult result;
     // Non-blocking, so that a pipe put where a file should be cannot hang the app.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         result.status =
             (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::absent : ReadStatus::unreadable;
         result.error = errno;
-        return result;
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         result.status = ReadStatus::unreadable;
         result.error = closeKeepingErrno(fd);
-        return result;
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         result.status = ReadStatus::notRegular;
-        return result;
+        return -1;
     }
     if (static_cast<unsigned long long>(st.st_size) > limit) {
         ::close(fd);
         result.status = ReadStatus::tooLarge;
-        return result;
+        return -1;
     }
     result.size = static_cast<std::uint64_t>(st.st_size);
-    // The file may grow while it is read, so the limit is checked on what arrives too. The
-    // buffer starts at the size the file has (one byte more, to see growth) and grows only
-    // when more arrives: a buffer of the whole limit would be cleared and paged in for
-    // every small file read.
-    const bool whole = readBytes > limit;
-    const auto fileSize = static_cast<std::size_t>(st.st_size);
-    const std::size_t most = whole ? limit + 1 : std::min(fileSize, readBytes);
-    std::string bytes(whole ? fileSize + 1 : most, '\0');
+    return fd;
+}
+
+// Reads into `bytes` until the end of the file or `most` bytes, growing the buffer as more
+// arrives; the count read, or nothing on a read error (errno says which).
+std::optional<std::size_t> readInto(int fd, std::string& bytes, std::size_t most)
+{
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
             if (bytes.size() >= most) {
-                break;
+                return got;
             }
             bytes.resize(std::min(most, 2 * bytes.size()));
         }
@@ -137,21 +136,43 @@ ReadResult readBounded(const std::filesystem::path& file, std::size_t limit, std
             if (errno == EINTR) {
                 continue;
             }
-            result.status = ReadStatus::unreadable;
-            result.error = closeKeepingErrno(fd);
-            return result;
+            return std::nullopt;
         }
         if (n == 0) {
-            break;
+            return got;
         }
         got += static_cast<std::size_t>(n);
     }
+}
+
+// Reads up to `readBytes` of a regular file no larger than `limit`.
+ReadResult readBounded(const std::filesystem::path& file, std::size_t limit, std::size_t readBytes)
+{
+    ReadResult result;
+    const int fd = openWithin(file, limit, result);
+    if (fd < 0) {
+        return result;
+    }
+    // The file may grow while it is read, so the limit is checked on what arrives too. The
+    // buffer starts at the size the file has (one byte more, to see growth) and grows only
+    // when more arrives: a buffer of the whole limit would be cleared and paged in for
+    // every small file read.
+    const bool whole = readBytes > limit;
+    const auto fileSize = static_cast<std::size_t>(result.size);
+    const std::size_t most = whole ? limit + 1 : std::min(fileSize, readBytes);
+    std::string bytes(whole ? fileSize + 1 : most, '\0');
+    const std::optional<std::size_t> got = readInto(fd, bytes, most);
+    if (!got) {
+        result.status = ReadStatus::unreadable;
+        result.error = closeKeepingErrno(fd);
+        return result;
+    }
     ::close(fd);
-    if (whole && got > limit) {
+    if (whole && *got > limit) {
         result.status = ReadStatus::tooLarge;
         return result;
     }
-    bytes.resize(std::min(got, readBytes));
+    bytes.resize(std::min(*got, readBytes));
     result.status = ReadStatus::ok;
     result.bytes = std::move(bytes);
     return result;

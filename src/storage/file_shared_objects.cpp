@@ -193,6 +193,29 @@ std::size_t valueEnd(const std::string& text, std::size_t at)
     return std::string::npos;
 }
 
+// Reads one member of the object from its key as written (in its quotes) and its value's
+// text; a member that cannot be read is left out and named in `dropped`.
+void decodeMember(const std::string& rawKey, const std::string& valueText,
+                  std::map<std::string, StoreValue>& values, std::vector<std::string>* dropped)
+{
+    TopLevelValues one;
+    const std::string wrapped = "{\"v\":" + valueText + "}";
+    std::string key;
+    bool keyRead = true;
+    try {
+        key = json::parse(rawKey).get<std::string>();
+    } catch (const json::exception&) {
+        keyRead = false;
+    }
+    if (keyRead && json::sax_parse(wrapped, &one)) {
+        if (auto it = one.values.find("v"); it != one.values.end()) {
+            values[key] = std::move(it->second);
+        }
+    } else if (dropped != nullptr) {
+        dropped->push_back(keyRead ? key : rawKey.substr(1, rawKey.size() - 2));
+    }
+}
+
 } // namespace
 
 std::optional<std::map<std::string, StoreValue>>
@@ -229,22 +252,7 @@ decodeStoreValues(const std::string& text, std::vector<std::string>* dropped)
         if (end == std::string::npos) {
             return std::nullopt;
         }
-        TopLevelValues one;
-        const std::string wrapped = "{\"v\":" + text.substr(start, end - start) + "}";
-        std::string key;
-        bool keyRead = true;
-        try {
-            key = json::parse(rawKey).get<std::string>();
-        } catch (const json::exception&) {
-            keyRead = false;
-        }
-        if (keyRead && json::sax_parse(wrapped, &one)) {
-            if (auto it = one.values.find("v"); it != one.values.end()) {
-                values[key] = std::move(it->second);
-            }
-        } else if (dropped != nullptr) {
-            dropped->push_back(keyRead ? key : rawKey.substr(1, rawKey.size() - 2));
-        }
+        decodeMember(rawKey, text.substr(start, end - start), values, dropped);
         at = end;
         if (text[at] == '}') {
             break;

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "backends/sdl/renderer.h"
 
@@ -117,14 +119,9 @@ bool decodesBack(const std::filesystem::path& file)
     return true;
 }
 
-} // namespace
-
-bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
-                      const std::filesystem::path& contentDir, const std::filesystem::path& out,
-                      double scale, std::string* error)
+// Only a regular file (or a new name) is replaced: a pipe or a device there is left alone.
+bool replaceableTarget(const std::filesystem::path& out, std::string* error)
 {
-    // The picture replaces the target only once it is whole and on the disk, and only a
-    // regular file (or a new name) is replaced: a pipe or a device there is left alone.
     struct stat st {};
     if (::stat(out.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
@@ -133,11 +130,19 @@ bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
     } else if (errno != ENOENT) {
         return failWith(error, "cannot write " + out.string() + ": " + std::strerror(errno));
     }
+    return true;
+}
+
+// A new hidden file beside `out`, with the mode a new file of the process gets; its name,
+// or nothing (with the reason in `error`).
+std::optional<std::string> makeFileBeside(const std::filesystem::path& out, std::string* error)
+{
     const auto parent = out.parent_path().empty() ? std::filesystem::path(".") : out.parent_path();
     std::string temp = (parent / ("." + out.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        return failWith(error, "cannot write " + out.string() + ": " + std::strerror(errno));
+        failWith(error, "cannot write " + out.string() + ": " + std::strerror(errno));
+        return std::nullopt;
     }
     // mkstemp makes the file for its owner only; a picture gets the mode any new file of
     // the process would (0644 under the usual umask), as long as that lets its owner read
@@ -148,34 +153,59 @@ bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
         ::fchmod(fd, mode);
     }
     ::close(fd);
+    return temp;
+}
+
+// Puts the written picture in the target's place once it is on the disk and decodes
+// whole; empty when it is there, else why not.
+std::string moveIntoPlace(const std::string& temp, const std::filesystem::path& out)
+{
     std::string why;
+    const int check = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (check < 0 || ::fsync(check) != 0) {
+        why = std::strerror(errno);
+    }
+    if (check >= 0) {
+        ::close(check);
+    }
+    if (why.empty() && !decodesBack(temp)) {
+        why = "the picture was cut short";
+    }
+    if (why.empty() && ::rename(temp.c_str(), out.c_str()) != 0) {
+        why = std::strerror(errno);
+    }
+    return why;
+}
+
+} // namespace
+
+bool renderStageToPng(DisplayObject& root, const SdlText& fonts,
+                      const std::filesystem::path& contentDir, const std::filesystem::path& out,
+                      double scale, std::string* error)
+{
+    // The picture replaces the target only once it is whole and on the disk.
+    if (!replaceableTarget(out, error)) {
+        return false;
+    }
+    const std::optional<std::string> temp = makeFileBeside(out, error);
+    if (!temp) {
+        return false;
+    }
     bool ok = withStageSurface(root, fonts, contentDir, scale, error, [&](SDL_Surface* s) {
-        if (savePng(s, temp.c_str()) != 0) {
+        if (savePng(s, temp->c_str()) != 0) {
             return fail(error, "cannot write " + out.string());
         }
         return true;
     });
     if (ok) {
-        const int check = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-        if (check < 0 || ::fsync(check) != 0) {
-            why = std::strerror(errno);
-        }
-        if (check >= 0) {
-            ::close(check);
-        }
-        if (why.empty() && !decodesBack(temp)) {
-            why = "the picture was cut short";
-        }
-        if (why.empty() && ::rename(temp.c_str(), out.c_str()) != 0) {
-            why = std::strerror(errno);
-        }
+        const std::string why = moveIntoPlace(*temp, out);
         ok = why.empty();
         if (!ok) {
             failWith(error, "cannot write " + out.string() + ": " + why);
         }
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        ::unlink(temp->c_str());
     }
     return ok;
 }

@@ -371,6 +371,17 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
     if (tex.texture == nullptr) {
         return;
     }
+    const std::vector<SideRun>& runs = boxSideRuns(key, r, radius, fill, stroke, sw);
+    drawBoxCorners(tex, r, cut.corner, alpha);
+    drawBoxSidesAndInside(runs, r, cut.corner, fill, alpha);
+}
+
+const std::vector<SideRun>& StageRenderer::boxSideRuns(const std::string& key, const DeviceRect& r,
+                                                       double radius,
+                                                       const std::optional<Color>& fill,
+                                                       const std::optional<Color>& stroke,
+                                                       double sw)
+{
     auto side = sides_.find(key);
     if (side == sides_.end()) {
         if (sides_.size() >= kMaxSides) {
@@ -379,7 +390,12 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
         side =
             sides_.emplace(key, sideRuns(roundedBoxSide(r.w, r.h, radius, fill, stroke, sw))).first;
     }
-    const int c = cut.corner;
+    return side->second;
+}
+
+void StageRenderer::drawBoxCorners(const CachedTexture& tex, const DeviceRect& r, int c,
+                                   std::uint8_t alpha)
+{
     const int farX = r.x + r.w - c;
     const int farY = r.y + r.h - c;
     const int far = c + 1; // where the right and bottom corners start in the texture
@@ -390,12 +406,19 @@ void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
     for (const auto& [src, dst] : corners) {
         canvas_.copy(tex, &src, dst, alpha);
     }
+}
+
+void StageRenderer::drawBoxSidesAndInside(const std::vector<SideRun>& runs, const DeviceRect& r,
+                                          int c, const std::optional<Color>& fill,
+                                          std::uint8_t alpha)
+{
+    const int farX = r.x + r.w - c;
+    const int farY = r.y + r.h - c;
     const int midW = r.w - 2 * c;
     const int midH = r.h - 2 * c;
     // The runs of the left and right sides that are the inside's colour already, next to
     // the inside, are filled with it as one wide band: SDL fills a tall, narrow rectangle
     // row by row at several times the cost per pixel of a wide one.
-    const std::vector<SideRun>& runs = side->second;
     std::size_t alongside = runs.size();
     while (fill && alongside > 0 && runs[alongside - 1].colour == *fill &&
            runs[alongside - 1].from + runs[alongside - 1].length ==

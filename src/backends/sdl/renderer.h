@@ -110,6 +110,16 @@ private:
     // A rounded box of r's size, radius and outline in device pixels.
     void drawRoundedBox(const DeviceRect& r, double radius, const std::optional<Color>& fill,
                         const std::optional<Color>& stroke, double sw, std::uint8_t alpha);
+    // The runs of like pixels across a rounded box's sides, kept under the corners' key.
+    const std::vector<SideRun>& boxSideRuns(const std::string& key, const DeviceRect& r,
+                                            double radius, const std::optional<Color>& fill,
+                                            const std::optional<Color>& stroke, double sw);
+    // The four corners of a box cut in nine, from the shared corners texture.
+    void drawBoxCorners(const CachedTexture& tex, const DeviceRect& r, int corner,
+                        std::uint8_t alpha);
+    // Its sides as plain fills, one for each run, and its inside as one more.
+    void drawBoxSidesAndInside(const std::vector<SideRun>& runs, const DeviceRect& r, int corner,
+                               const std::optional<Color>& fill, std::uint8_t alpha);
     // Where the node's picture stands in its box, and the part of the box left for the
     // caption.
     struct PicturePlace {

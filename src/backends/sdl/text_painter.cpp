@@ -107,6 +107,34 @@ std::string layoutKey(const TextBlock& b, int w, int h, double scale)
     return key;
 }
 
+// Where a line `w` wide starts in a box whose text is `maxW` wide inside its padding.
+int lineLeft(Align align, int pad, int maxW, int w)
+{
+    switch (align) {
+    case Align::Center:
+        return pad + (maxW - w) / 2;
+    case Align::Right:
+        return pad + maxW - w;
+    case Align::Left:
+        break;
+    }
+    return pad;
+}
+
+// Where lines `total` high start in a box `boxH` high.
+int blockTop(VAlign valign, int pad, int boxH, int total)
+{
+    switch (valign) {
+    case VAlign::Middle:
+        return (boxH - total) / 2;
+    case VAlign::Bottom:
+        return boxH - pad - total;
+    case VAlign::Top:
+        break;
+    }
+    return pad;
+}
+
 } // namespace
 
 TextPainter::TextPainter(Canvas& canvas, const SdlText& fonts, std::filesystem::path contentDir,
@@ -144,37 +172,14 @@ TextPainter::Layout TextPainter::layout(const TextBlock& block, int boxW, int bo
         for (const auto& text : wrap(font, p.text, maxW)) {
             if (!text.empty()) {
                 Line line{text, path, px, file->syntheticBold, p.color, 0, 0};
-                const int w = textWidth(font, text);
-                switch (block.align) {
-                case Align::Left:
-                    line.x = pad;
-                    break;
-                case Align::Center:
-                    line.x = pad + (maxW - w) / 2;
-                    break;
-                case Align::Right:
-                    line.x = pad + maxW - w;
-                    break;
-                }
+                line.x = lineLeft(block.align, pad, maxW, textWidth(font, text));
                 line.y = static_cast<int>(std::lround(y + (lineH - glyphH) / 2));
                 out.lines.push_back(std::move(line));
             }
             y += lineH;
         }
     }
-    int top = 0;
-    const int total = static_cast<int>(std::lround(y));
-    switch (block.valign) {
-    case VAlign::Top:
-        top = pad;
-        break;
-    case VAlign::Middle:
-        top = (boxH - total) / 2;
-        break;
-    case VAlign::Bottom:
-        top = boxH - pad - total;
-        break;
-    }
+    const int top = blockTop(block.valign, pad, boxH, static_cast<int>(std::lround(y)));
     for (auto& line : out.lines) {
         line.y += top;
     }

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kIconSize = 64;
 constexpr TimeUs kLongestSleepMs = 1 << 30;
-// A window size held this long is one the learner chose, not a step of a drag.
-constexpr TimeUs kSizeSettlesUs = 500'000;
 
 // Where a notice stands on the stage: a strip near the bottom edge, clear of the
 // screens' own bottom buttons' captions.
@@ -94,11 +92,19 @@ private:
     // Makes ahead of time what the coming frames will draw, when nothing else waits.
     // True when it did some and more is left.
     bool prepareWhenIdle();
+    // Follows the screen shown and the window's size to what is to be prepared next.
+    void followScreenAndSize();
+    // Prepares the next piece of work: the screen shown, what lies under its cover, what
+    // it keeps showing, or the next screen ahead.
+    void prepareNextPiece();
     void writeFrameTimes() const;
     [[nodiscard]] TimeUs clock() const;
     void fit();
     void present();
     bool handle(const SDL_Event& e);
+    bool handleWindowEvent(const SDL_Event& e);
+    bool handleKeyDown(const SDL_Event& e);
+    void toggleFullScreen();
     void catchUp();
     void waitForWork(bool block);
     void updateNotices();
@@ -186,7 +192,7 @@ void Window::fit()
     nextAhead_ = 0; // at another size, every picture is rasterised anew
     if (fittedW_ != 0 && (dw != fittedW_ || dh != fittedH_)) {
         stage_.holdCacheWrites(true);
-        settledAt_ = clock() + kSizeSettlesUs;
+        settledAt_ = clock() + static_cast<TimeUs>(hooks_.sizeSettlesMs) * 1000;
     }
     fittedW_ = dw;
     fittedH_ = dh;
@@ -248,23 +254,7 @@ bool Window::handle(const SDL_Event& e)
         closed_ = true;
         return false;
     case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            closed_ = true;
-            return false;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            fit();
-            return true;
-        case SDL_WINDOWEVENT_EXPOSED:
-            return true;
-        default:
-            return input_.handle(e);
-        }
+        return handleWindowEvent(e);
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         stage_.dropTextures();
@@ -276,47 +266,97 @@ bool Window::handle(const SDL_Event& e)
         }
         return input_.handle(e);
     case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
-            // Quits as every desktop program does; progress is already on disk.
-            closed_ = true;
-            return false;
-        }
-        if (e.key.keysym.sym == SDLK_ESCAPE && notice_ &&
-            (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0) {
-            // The window's own notice is the box on top: Escape closes it first.
-            if (e.key.repeat == 0) {
-                notices_.dismiss();
-            }
-            return true;
-        }
-        if (e.key.keysym.sym == SDLK_F11) {
-            if (e.key.repeat == 0) {
-                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-                if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) !=
-                    0) {
-                    // No full screen here (no window manager, or one without it): the window
-                    // stays as it was, and says nothing louder than the trace.
-                    debugLog(std::string("full screen refused: ") + SDL_GetError());
-                    SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                }
-                // Whatever size the window has now, the stage is drawn for it and taps land
-                // where it is drawn, with or without a size event to follow.
-                fit();
-            }
-            return true;
-        }
-        return input_.handle(e);
+        return handleKeyDown(e);
     default:
         return input_.handle(e);
     }
 }
 
+bool Window::handleWindowEvent(const SDL_Event& e)
+{
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        closed_ = true;
+        return false;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        fit();
+        return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+        return true;
+    default:
+        return input_.handle(e);
+    }
+}
+
+bool Window::handleKeyDown(const SDL_Event& e)
+{
+    if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+        // Quits as every desktop program does; progress is already on disk.
+        closed_ = true;
+        return false;
+    }
+    if (e.key.keysym.sym == SDLK_ESCAPE && notice_ &&
+        (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0) {
+        // The window's own notice is the box on top: Escape closes it first.
+        if (e.key.repeat == 0) {
+            notices_.dismiss();
+        }
+        return true;
+    }
+    if (e.key.keysym.sym == SDLK_F11) {
+        if (e.key.repeat == 0) {
+            toggleFullScreen();
+        }
+        return true;
+    }
+    return input_.handle(e);
+}
+
+void Window::toggleFullScreen()
+{
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        // No full screen here (no window manager, or one without it): the window stays as
+        // it was, and says nothing louder than the trace.
+        debugLog(std::string("full screen refused: ") + SDL_GetError());
+        SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    // Whatever size the window has now, the stage is drawn for it and taps land where it
+    // is drawn, with or without a size event to follow.
+    fit();
+}
+
 bool Window::prepareWhenIdle()
 {
     constexpr TimeUs kSlackUs = 4000; // less than this before the next tick: no time to spare
-    // The screens nearest the current one whose textures are made ahead; they take little
-    // memory, and the textures of those not reached are let go as unused ones are.
-    constexpr int kMadeAhead = 5;
+    followScreenAndSize();
+    if (!rehearsal_.pending() && !prepareDue_ && !underDue_ && !keepShown_ &&
+        (nextAhead_ < 0 || settledAt_)) {
+        if (!settledAt_ && hooks_.allPrepared) {
+            hooks_.allPrepared();
+        }
+        return false;
+    }
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        return false; // the learner comes first
+    }
+    if (const auto due = hooks_.scheduler.nextDue(); due && *due - clock() < kSlackUs) {
+        return false; // after the tick
+    }
+    prepareNextPiece();
+    texturesBefore_ = stage_.texturesCreated();
+    return rehearsal_.pending() || prepareDue_ || underDue_ || keepShown_ ||
+           (nextAhead_ >= 0 && !settledAt_);
+}
+
+void Window::followScreenAndSize()
+{
     if (hooks_.screen) {
         if (const int screen = hooks_.screen(); screen != screen_) {
             screen_ = screen;
@@ -331,19 +371,15 @@ bool Window::prepareWhenIdle()
         keepShown_ = true;
         nextAhead_ = 0;
     }
-    if (!rehearsal_.pending() && !prepareDue_ && !underDue_ && !keepShown_ &&
-        (nextAhead_ < 0 || settledAt_)) {
-        return false;
-    }
-    SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
-        return false; // the learner comes first
-    }
-    if (const auto due = hooks_.scheduler.nextDue(); due && *due - clock() < kSlackUs) {
-        return false; // after the tick
-    }
-    // One piece of work per idle moment, so that a tap waits for one screen at most. The
-    // renderer's own preparing comes first: the splash's fade is the first to need it.
+}
+
+// One piece of work per idle moment, so that a tap waits for one screen at most. The
+// renderer's own preparing comes first: the splash's fade is the first to need it.
+void Window::prepareNextPiece()
+{
+    // The screens nearest the current one whose textures are made ahead; they take little
+    // memory, and the textures of those not reached are let go as unused ones are.
+    constexpr int kMadeAhead = 5;
     if (rehearsal_.pending()) {
         rehearsal_.step();
     } else if (prepareDue_) {
@@ -378,9 +414,6 @@ bool Window::prepareWhenIdle()
     } else {
         nextAhead_ = -1;
     }
-    texturesBefore_ = stage_.texturesCreated();
-    return rehearsal_.pending() || prepareDue_ || underDue_ || keepShown_ ||
-           (nextAhead_ >= 0 && !settledAt_);
 }
 
 void Window::writeFrameTimes() const

@@ -73,6 +73,9 @@ public:
     [[nodiscard]] virtual std::uint64_t framesDrawn() const = 0;
 };
 
+// A window size held this long is one the learner chose, not a step of a drag.
+inline constexpr int kSizeSettlesMs = 500;
+
 struct WindowHooks {
     Scheduler& scheduler;
     KeyEvents& keys;
@@ -102,6 +105,14 @@ struct WindowHooks {
     // When set, runWindow opens the window, hands its loop here to be run a step at a time
     // and returns at once.
     std::function<void(std::unique_ptr<WindowSteps>)> takeSteps{};
+    // How long a new window size must be held before it counts as one the learner chose:
+    // until then a drag of the corner keeps no picture on disk and prepares nothing ahead.
+    // Learners get kSizeSettlesMs; a test that sweeps many sizes may shorten it.
+    int sizeSettlesMs = kSizeSettlesMs;
+    // Called on the loop's thread, between passes, whenever the window has made everything
+    // it prepares ahead at a settled size: for tests that wait on the window's work instead
+    // of on the clock. May be empty.
+    std::function<void()> allPrepared{};
 };
 
 // The smallest window, in screen points, at which every text of the stage stays
