@@ -234,6 +234,32 @@ std::optional<fs::path> findContentDir(std::vector<fs::path>& tried)
     return std::nullopt;
 }
 
+fs::path programDir()
+{
+    std::error_code ec;
+    const auto exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+std::optional<fs::path> sourceTreeOf(const fs::path& contentDir)
+{
+    const char* env = std::getenv("SPANISH_UNIT1_CONTENT");
+    if (env != nullptr && *env != '\0') {
+        return std::nullopt; // a folder named by hand: no telling what holds it
+    }
+    const auto dir = programDir();
+    const auto noted = dir.empty() ? std::nullopt : buildTreeContentDir(dir);
+    if (!noted || !sameFolder(*noted, contentDir)) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const auto source = fs::weakly_canonical(*noted, ec).parent_path();
+    if (ec || source.empty() || !fs::is_regular_file(source / "CMakeLists.txt", ec)) {
+        return std::nullopt;
+    }
+    return source;
+}
+
 fs::path defaultDataDir()
 {
     const auto home = dataHome();

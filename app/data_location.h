@@ -19,6 +19,14 @@ inline constexpr const char* kAppId = "io.github.spanishunit1.SpanishUnit1";
 // Nothing when none of them holds a course; `tried` lists every place looked at.
 std::optional<std::filesystem::path> findContentDir(std::vector<std::filesystem::path>& tried);
 
+// The source tree that `contentDir` belongs to, known only for the program in its build
+// tree: the folder holding the content folder that the build's note names, when it holds
+// the project's CMakeLists.txt. Nothing for an installed program or a content folder
+// named by SPANISH_UNIT1_CONTENT.
+std::optional<std::filesystem::path> sourceTreeOf(const std::filesystem::path& contentDir);
+// The folder the running program stands in (for a program in its build tree, that tree).
+std::filesystem::path programDir();
+
 // $XDG_DATA_HOME/<app id>, or ~/.local/share/<app id>: a folder no install prefix holds.
 // Empty when neither XDG_DATA_HOME nor HOME says where that is.
 std::filesystem::path defaultDataDir();

@@ -224,6 +224,17 @@ std::filesystem::path chooseDataDir(const CommandLine& line,
                          "from it");
             return {};
         }
+        // Progress among the sources would be taken for one of them (and committed with
+        // them); the build tree, though it stands inside the sources, is the program's own.
+        if (const auto source = su::sourceTreeOf(contentDir);
+            source && su::insideFolder(data, *source) &&
+            !su::insideFolder(data, su::programDir())) {
+            su::errorLog("--data-dir: " + *line.dataDir + " is inside the source tree " +
+                         source->string() +
+                         " that the course's content comes from; progress is kept apart from it "
+                         "(a folder in the build tree or outside the sources will do)");
+            return {};
+        }
         return data;
     }
     std::filesystem::path data = su::defaultDataDir();

@@ -133,6 +133,25 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
         if (first == std::string::npos || line[first] == '#') {
             continue;
         }
+        if (line.compare(first, 5, "skip ") == 0) {
+            // Time skipped at the start only: once the window runs, its clock is real time.
+            std::string why;
+            std::string word;
+            const auto wait = parseDriveCommand("wait " + line.substr(first + 5), why, word);
+            if (!commands_.empty() || !wait || !learnerCommand(*wait)) {
+                error = file.string() + ":" + std::to_string(number) +
+                        (commands_.empty() ? ": not a number of milliseconds: "
+                                           : ": skip comes before every other command: ") +
+                        line;
+                return false;
+            }
+            skipMs_ += wait->ms;
+            if (skipMs_ > std::numeric_limits<int>::max()) {
+                error = file.string() + ":" + std::to_string(number) + ": skips too long: " + line;
+                return false;
+            }
+            continue;
+        }
         if (line.compare(first, 6, "press ") == 0) {
             const auto name = line.substr(first + 6);
             commands_.push_back({std::nullopt, name.substr(0, name.find_last_not_of(" \t\r") + 1)});
@@ -152,6 +171,9 @@ bool ScriptPlayer::load(const std::filesystem::path& file, std::string& error)
 
 void ScriptPlayer::start()
 {
+    if (skipMs_ > 0) {
+        scheduler_.runUntil(scheduler_.now() + static_cast<TimeUs>(skipMs_) * 1000);
+    }
     runOn();
 }
 

@@ -5,7 +5,10 @@
 // the environment variable SPANISH_UNIT1_SCRIPT and carried out on the window's clock,
 // by the same routine that carries them out in the drive mode. Besides them, `press KEY`
 // presses a key of the desktop's keyboard by its SDL name (Tab, Return, Escape, Down),
-// through the window's own input, so that a script can show the focus ring.
+// through the window's own input, so that a script can show the focus ring; and `skip MS`,
+// only before every other command, lets the first MS milliseconds of the run pass on the
+// app's clock at once before the window opens (the splash, for a script that does not
+// look at it), running what falls due as the drive mode's wait does.
 
 #include <cstddef>
 #include <filesystem>
@@ -36,7 +39,8 @@ public:
     // is not a plain file (a folder, a pipe, a device), is larger than kMaxScriptBytes, or
     // holds a line that is longer than a drive line may be or is not a command.
     bool load(const std::filesystem::path& file, std::string& error);
-    // Carries out the commands up to the first wait, and the rest as the clock reaches them.
+    // Lets the skipped time pass, then carries out the commands up to the first wait, and
+    // the rest as the clock reaches them. Called before the window opens.
     void start();
     // The file a `screenshot` command asked for since the last call, or "" when none:
     // the window writes it from the next frame it draws.
@@ -74,6 +78,7 @@ private:
     };
     std::vector<Step> commands_;
     std::function<bool(const std::string& name)> desktopKeys_;
+    std::int64_t skipMs_ = 0;
     std::size_t next_ = 0;
     std::unique_ptr<Timer> wait_;
     std::string windowShot_;

@@ -3,6 +3,8 @@
 // says why. Screenshots are left out, since they write wherever they are told, and waits
 // are kept to five seconds of the app's clock, since a longer one only makes the clock run.
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "drive.h"
@@ -36,7 +40,70 @@ const su::CourseContent& content()
     return loaded;
 }
 
-// One data directory for the whole run, emptied before each input and removed at exit.
+constexpr const char* kFolderPrefix = "su-fuzz-drive-";
+
+// The process that made a folder named su-fuzz-drive-PID-XXXXXX, or 0 for another name.
+pid_t ownerOf(const std::string& name)
+{
+    const std::string prefix = kFolderPrefix;
+    if (name.compare(0, prefix.size(), prefix) != 0) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    return pid > 0 && *end == '-' ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the folders that runs which are gone left behind: a run stopped by a signal, a
+// timeout or a crash ends without its exit handlers, and its watcher may have been stopped
+// with it.
+void removeFoldersOfEndedRuns(const std::filesystem::path& root)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+        const pid_t owner = ownerOf(entry.path().filename().string());
+        if (owner != 0 && ::kill(owner, 0) != 0 && errno == ESRCH && entry.is_directory(ec) &&
+            !entry.is_symlink(ec)) {
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+    }
+}
+
+// Starts a process that removes `folder` once this one has ended, however it ends: it
+// waits on a pipe whose only writer is this process, which the system closes at its end.
+// It stays out of the terminal's process group and ignores the interrupt, so that the
+// Ctrl-C that stops the fuzzer does not stop it first.
+void removeAtTheEnd(const std::string& folder)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return; // the next run's sweep removes it
+    }
+    // Made before the fork: the child only waits and starts rm.
+    const char* argv[] = {"rm", "-rf", "--", folder.c_str(), nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[1]);
+        ::setpgid(0, 0);
+        std::signal(SIGINT, SIG_IGN);
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGTERM, SIG_IGN);
+        char byte = 0;
+        for (;;) {
+            const ssize_t n = ::read(ends[0], &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) {
+                break; // this process has ended (or the pipe failed): remove now
+            }
+        }
+        ::execv("/bin/rm", const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    // The write end stays open, unused, until this process ends.
+}
+
+// One data directory for the whole run, emptied before each input. It is removed at the
+// end of the run, whether the run returns, is interrupted, times out or crashes.
 class DataDir {
 public:
     DataDir()
@@ -44,11 +111,14 @@ public:
         const std::filesystem::path shm = "/dev/shm";
         const auto root =
             ::access(shm.c_str(), W_OK) == 0 ? shm : std::filesystem::temp_directory_path();
-        std::string pattern = (root / "su-fuzz-drive-XXXXXX").string();
+        removeFoldersOfEndedRuns(root);
+        std::string pattern =
+            (root / (kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         path = pattern;
+        removeAtTheEnd(path.string());
     }
     ~DataDir()
     {

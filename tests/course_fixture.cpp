@@ -1,6 +1,8 @@
 #include "course_fixture.h"
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -36,6 +38,24 @@ const CourseContent& courseContent()
         if (!c) {
             ADD_FAILURE() << "content does not load: " << error;
             return CourseContent{};
+        }
+        // Each run of the app makes a lesson's screens from its template when the lesson is
+        // first entered; the tests start the app thousands of times in one process, so the
+        // screens are made once and each run gets its own copy.
+        if (c->lessonInstances) {
+            struct Made {
+                std::mutex lock;
+                std::map<int, std::vector<Placement>> lessons;
+            };
+            c->lessonInstances = [make = std::move(c->lessonInstances),
+                                  made = std::make_shared<Made>()](int lesson) {
+                const std::lock_guard<std::mutex> hold(made->lock);
+                auto it = made->lessons.find(lesson);
+                if (it == made->lessons.end()) {
+                    it = made->lessons.emplace(lesson, make(lesson)).first;
+                }
+                return it->second;
+            };
         }
         return *c;
     }();

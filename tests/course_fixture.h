@@ -10,15 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "course_times.h"
 #include "headless_session.h"
-#include "screens/main_menu_screen.h"
 #include "test_files.h"
 
 namespace su::test {
-
-// From the main menu's first entry until its splash is gone: it stands, then fades.
-inline constexpr std::int64_t kSplashOverMs =
-    kSplashMs + static_cast<std::int64_t>(kSplashFadeSeconds * 1000);
 
 // The course content, loaded once for all tests.
 const CourseContent& courseContent();

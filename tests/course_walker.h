@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/catalogue.h"
+#include "course_times.h"
 #include "lesson/reading_quiz.h"
 #include "shell/course_timeline.h"
 
@@ -100,7 +101,7 @@ inline std::string resolved(std::string command, const CourseTimeline& course)
 // wrong tap and then the right one, S a skip.
 inline std::vector<std::string> lessonOne(const std::string& script)
 {
-    std::vector<std::string> out = {"wait 3000",
+    std::vector<std::string> out = {waitCommand(kSplashOverMs),
                                     "tap startButton",
                                     "tap infoMessage1.msgBackLayer",
                                     "tap nextButton",
@@ -124,7 +125,7 @@ inline std::vector<std::string> lessonOne(const std::string& script)
             [[fallthrough]];
         case 'R':
             out.push_back(right);
-            out.emplace_back("wait 1000");
+            out.push_back(waitCommand(reading ? kReadingWaitMs : kAnswerWaitMs));
             break;
         default:
             out.emplace_back("tap skipButton");
@@ -207,11 +208,11 @@ public:
             }
             if (chance(0.08)) {
                 // A quick second tap on the right answer while its wait runs.
-                return {"tap answer1Button", "wait " + std::to_string(pick(0, 999)),
-                        "tap answer1Button", "wait 1000"};
+                return {"tap answer1Button", waitCommand(pick(0, kAnswerWaitMs - 1)),
+                        "tap answer1Button", waitCommand(kAnswerWaitMs)};
             }
             if (chance(0.55)) {
-                return {"tap answer1Button", "wait 1000"};
+                return {"tap answer1Button", waitCommand(kAnswerWaitMs)};
             }
             if (chance(0.5)) {
                 return {"tap answer" + std::to_string(pick(2, 4)) + "Button"};
@@ -223,10 +224,11 @@ public:
             }
             if (chance(0.08)) {
                 const std::string right = "tap " + rightStatement(course);
-                return {right, "wait " + std::to_string(pick(0, 999)), right, "wait 1000"};
+                return {right, waitCommand(pick(0, kReadingWaitMs - 1)), right,
+                        waitCommand(kReadingWaitMs)};
             }
             if (chance(0.6)) {
-                return {"tap " + rightStatement(course), "wait 1000"};
+                return {"tap " + rightStatement(course), waitCommand(kReadingWaitMs)};
             }
             if (chance(0.4)) {
                 return {"tap readButton" + std::to_string(pick(1, 4))};
@@ -250,7 +252,7 @@ public:
             if (chance(0.05)) {
                 return {"tap reviewSpeakerButton"};
             }
-            return {"tap reviewChoice" + std::to_string(pick(1, 4)), "wait 1000"};
+            return {"tap reviewChoice" + std::to_string(pick(1, 4)), waitCommand(kAnswerWaitMs)};
         case Screen::other:
             break;
         }

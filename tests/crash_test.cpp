@@ -287,7 +287,7 @@ bool isReviewAnswer(const std::string& command)
 Plan planLife(const DiskState& start, std::uint64_t appSeed, std::mt19937_64& rng,
               std::size_t length, bool reviewFirst)
 {
-    TempDir modelDir(ramBackedRoot());
+    TempDir modelDir;
     writeDisk(modelDir.path(), start);
     ModelApp model(modelDir.path(), appSeed);
     CourseWalker walker(rng);
@@ -423,7 +423,7 @@ TEST_P(CrashTest, EveryKillLeavesCompleteFilesThatTheNextStartShows)
     SCOPED_TRACE("SU_CRASH_SEED replays this shard: seed " + std::to_string(seed / kShards));
     std::cout << "[ crash ] shard " << GetParam() << ": SU_CRASH_SEED=" << seed / kShards << "\n";
 
-    TempDir dataDir(ramBackedRoot());
+    TempDir dataDir;
     DiskState disk;
     std::size_t survived = 0;
     std::size_t duringLife = 0;

@@ -214,6 +214,10 @@ TEST(CommandLineTest, BadSeedsDatesAndAnEmptyDataFolderAreRefusedNamingWhatIsAll
         {{"--data-dir", "-v"}, "looks like an option"},
         {{"--data-dir", std::string(SU_SOURCE_CONTENT_DIR) + "/layout"}, "content folder"},
         {{"--data-dir", std::string(SU_SOURCE_CONTENT_DIR) + "/pictures/new/d"}, "content folder"},
+        // The program in its build tree knows the source tree its content comes from.
+        {{"--data-dir", std::string(SU_SOURCE_CONTENT_DIR) + "/../tests/new-progress"},
+         "inside the source tree"},
+        {{"--data-dir", std::string(SU_SOURCE_CONTENT_DIR) + "/.."}, "inside the source tree"},
         {{"--no-such-option"}, "--no-such-option"},
     };
     test::TempDir data;
@@ -231,6 +235,16 @@ TEST(CommandLineTest, BadSeedsDatesAndAnEmptyDataFolderAreRefusedNamingWhatIsAll
         EXPECT_TRUE(run.lines.empty()) << c.args.back();
     }
     EXPECT_FALSE(fs::exists(std::string(SU_SOURCE_CONTENT_DIR) + "/pictures/new"));
+    EXPECT_FALSE(fs::exists(std::string(SU_SOURCE_CONTENT_DIR) + "/../tests/new-progress"));
+    // The build tree stands inside the sources, but it is the program's own: a data folder
+    // there is taken.
+    const fs::path inBuildTree = fs::path(SU_APP_BINARY).parent_path() / "data-in-build-tree";
+    fs::remove_all(inBuildTree);
+    test::ProcessOptions built;
+    built.args = {"--drive", "--data-dir", inBuildTree.string()};
+    const auto builtRun = test::runApp(built, "quit\n");
+    EXPECT_EQ(builtRun.exitCode(), 0) << builtRun.err;
+    fs::remove_all(inBuildTree);
     // With neither XDG_DATA_HOME nor HOME there is no telling where progress goes: the
     // program says so instead of keeping it in whatever folder it was started in.
     test::ProcessOptions homeless;

@@ -61,19 +61,23 @@ ProgramRun runProgram(const std::string& arguments, const std::string& input,
 
 // A whole lesson with wrong answers, skips and the reading quiz: the random layouts and
 // the shuffled pictures all show in the transcript.
-const char* const kReplayScript = "state\n"
-                                  "tap part2.part2Button\n"
-                                  "wait 3000\n"
-                                  "tapat 240 660\n"
-                                  "wait 800\n"
+const std::string kReplayScript = "state\n"
+                                  "tap part2.part2Button\n" +
+                                  waitCommand(kSplashOverMs) +
+                                  "\n"
+                                  "tapat 240 660\n" +
+                                  waitCommand(kPhraseDelayMs) +
+                                  "\n"
                                   "tap nextButton\n"
                                   "tap nextButton\n"
                                   "tap nextButton\n"
-                                  "tap nextToButton\n"
-                                  "wait 800\n"
+                                  "tap nextToButton\n" +
+                                  waitCommand(kPhraseDelayMs) +
+                                  "\n"
                                   "tap answer3Button\n"
-                                  "tap answer1Button\n"
-                                  "wait 1000\n"
+                                  "tap answer1Button\n" +
+                                  waitCommand(kAnswerWaitMs) +
+                                  "\n"
                                   "state\n"
                                   "tap skipButton\n"
                                   "tap skipButton\n"
@@ -84,8 +88,9 @@ const char* const kReplayScript = "state\n"
                                   "tap skipButton\n"
                                   "tap skipButton\n"
                                   "tap skipButton\n"
-                                  "tap readButton1\n"
-                                  "wait 1000\n"
+                                  "tap readButton1\n" +
+                                  waitCommand(kReadingWaitMs) +
+                                  "\n"
                                   "state\n"
                                   "bogus line\n"
                                   "key back\n"
@@ -103,8 +108,8 @@ TEST(DriveProgram, TheSameSeedReplaysTheSameTranscript)
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(b.status, 0);
     // One answer a command and nothing else on standard output.
-    const auto commands = static_cast<std::size_t>(
-        std::count(kReplayScript, kReplayScript + std::strlen(kReplayScript), '\n'));
+    const auto commands =
+        static_cast<std::size_t>(std::count(kReplayScript.begin(), kReplayScript.end(), '\n'));
     ASSERT_EQ(a.lines.size(), commands);
     for (const auto& line : a.lines) {
         EXPECT_TRUE(json::accept(line)) << line;
@@ -157,7 +162,7 @@ TEST(DriveProgram, EachWholeLineSentIsAnsweredWithoutWaitingForMore)
         std::size_t answers; // all the answers so far
     };
     const std::vector<Step> steps = {
-        {"wait 3100\ntap startButton\nwait 16\nkey back\nsta", 4},
+        {waitCommand(kSplashOverMs + 100) + "\ntap startButton\nwait 16\nkey back\nsta", 4},
         {"te\nwait", 5},
         {" 16\n", 6},
         {"state\nstate\nstate\n", 9},

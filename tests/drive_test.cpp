@@ -435,7 +435,7 @@ TEST_F(DriveProtocol, StateTextReportsWhatTheAppHoldsAsTheLibraryWritesIt)
                                         {"phrases", phrases}}));
     };
     reports("the main menu under the splash");
-    send("wait 3100");
+    send(waitCommand(kSplashOverMs + 100));
     reports("the main menu");
 
     auto odd = std::make_shared<DisplayObject>(NodeType::Text, "odd \"quoted\" \\ name");
@@ -560,7 +560,7 @@ TEST_F(DriveProtocol, TapAtHitsTheTopmostVisibleInstanceThatTakesTaps)
     EXPECT_EQ(answer["tapped"], "splashScreen1");
     EXPECT_EQ(frame(), kMainMenuFrame);
 
-    send("wait 3100");
+    send(waitCommand(kSplashOverMs + 100));
     EXPECT_FALSE(at("splashScreen1")->visible);
     // The title is a fixed text: nothing there takes a tap.
     const json before = state();

@@ -6,23 +6,53 @@
 # --self-test it first shows that a tree with a circle is caught.
 set -eu
 
-# Prints "from to" for every include that leads from one folder into another.
+# Prints "from to" for every include that leads from one folder into another. An
+# include is looked up beside the including file first, then under src/, as the
+# compiler does, and "../" in it leads to the folder it names; one awk reads every
+# file's includes, knowing which files exist.
 folder_edges() {
-    (cd "$1" && grep -rHE '^#include "[^"]+"' src app 2>/dev/null) |
-        while IFS= read -r line; do
-            file=${line%%:*}
-            path=${line#*#include \"}
-            path=${path%%\"*}
-            from=$(dirname "$file")
-            if [ -f "$1/$from/$path" ]; then
-                to=$(dirname "$from/$path")
-            elif [ -f "$1/src/$path" ]; then
-                to=$(dirname "src/$path")
-            else
-                continue
-            fi
-            [ "$from" = "$to" ] || echo "$from $to"
-        done | sort -u
+    (cd "$1" && grep -rHE '^#include "[^"]+"' src app 2>/dev/null |
+        awk '
+            function dir(path) { return sub(/\/[^\/]*$/, "", path) ? path : "." }
+            # The file a path names, with its "." and ".." steps taken.
+            function file_of(path,    parts, n, i, kept, k, out) {
+                n = split(path, parts, "/")
+                k = 0
+                for (i = 1; i <= n; i++) {
+                    if (parts[i] == ".." && k > 0 && kept[k] != "..") {
+                        k--
+                    } else if (parts[i] != "." && parts[i] != "") {
+                        kept[++k] = parts[i]
+                    }
+                }
+                out = kept[1]
+                for (i = 2; i <= k; i++) {
+                    out = out "/" kept[i]
+                }
+                return out
+            }
+            BEGIN {
+                while (("find -L src app -type f 2>/dev/null" | getline f) > 0) {
+                    exists[f] = 1
+                }
+            }
+            {
+                colon = index($0, ":")
+                file = substr($0, 1, colon - 1)
+                path = substr($0, index($0, "#include \"") + 10)
+                path = substr(path, 1, index(path, "\"") - 1)
+                from = dir(file)
+                if (file_of(from "/" path) in exists) {
+                    to = dir(file_of(from "/" path))
+                } else if (file_of("src/" path) in exists) {
+                    to = dir(file_of("src/" path))
+                } else {
+                    next
+                }
+                if (from != to) {
+                    print from " " to
+                }
+            }') | sort -u
 }
 
 check_tree() {
@@ -57,6 +87,11 @@ if [ "$root" = --self-test ]; then
     printf '#include "a/a.h"\n' >"$fake/src/c/c.h"
     if check_tree "$fake" 2>/dev/null; then
         echo "a circle of three folders went unnoticed" >&2
+        exit 1
+    fi
+    printf '#include "../a/a.h"\n' >"$fake/src/c/c.h"
+    if check_tree "$fake" 2>/dev/null; then
+        echo "a circle through an include that climbs with ../ went unnoticed" >&2
         exit 1
     fi
     rm "$fake/src/c/c.h"

@@ -123,7 +123,7 @@ TEST_F(Sheets, GlossarySoundsChangeNothingElse)
 {
     const auto walk = [this](bool withTaps) {
         std::vector<json> states;
-        send("wait 3000");
+        send(waitCommand(kSplashOverMs));
         send("tap glossaryButton");
         for (int page = 1; page <= 3; ++page) {
             if (withTaps) {

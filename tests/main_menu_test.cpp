@@ -294,19 +294,21 @@ TEST_F(StartUp, SplashCoversTheMenuThenFadesLinearlyAndHides)
     ASSERT_EQ(frame(), 2);
     EXPECT_TRUE(splashShown());
     EXPECT_DOUBLE_EQ(splashAlpha(), 1.0);
-    waitUntil(1990);
+    waitUntil(kSplashMs - 10);
     EXPECT_TRUE(splashShown());
     EXPECT_DOUBLE_EQ(splashAlpha(), 1.0);
 
-    for (const int ms : {2250, 2500, 2750}) {
+    const auto fadeMs = static_cast<std::int64_t>(kSplashFadeSeconds * 1000);
+    for (const double part : {0.25, 0.5, 0.75}) {
+        const auto ms = kSplashMs + static_cast<std::int64_t>(part * static_cast<double>(fadeMs));
         SCOPED_TRACE(std::to_string(ms) + " ms");
         waitUntil(ms);
-        const double expected = 1.0 - (ms - 2000) / 1000.0;
+        const double expected = 1.0 - part;
         EXPECT_TRUE(splashShown());
         EXPECT_GE(splashAlpha(), expected - 1e-6);
         EXPECT_LE(splashAlpha(), expected + kOneFrameOfFade);
     }
-    waitUntil(3050);
+    waitUntil(kSplashOverMs + 50);
     EXPECT_FALSE(splashShown());
 }
 
@@ -321,7 +323,7 @@ TEST_F(StartUp, LaterVisitsOfTheMenuShowNoSplash)
         {"resetButton", "noResetButton"}, {"glossaryButton", ""},
         {"resetButton", "homeButton"},
     };
-    waitUntil(3100);
+    waitUntil(kSplashOverMs + 100);
     for (const auto& way : ways) {
         SCOPED_TRACE(std::string(way.leaveBy) + " then " +
                      (*way.comeBackBy != 0 ? way.comeBackBy : "Back"));
@@ -349,7 +351,8 @@ TEST_F(StartUp, ComingBackDuringTheCoverShowsNoSplash)
 
 TEST_F(StartUp, LeavingThroughAboutBeforeTheDelayCancelsTheFade)
 {
-    for (const int backAt : {1500, 2600}) {
+    // Before the delay ends, and after it ended while the menu was away.
+    for (const std::int64_t backAt : {kSplashMs - 500, kSplashMs + 600}) {
         SCOPED_TRACE("back at " + std::to_string(backAt) + " ms");
         relaunch();
         menuEnteredAt_ = session().scheduler.now();
@@ -361,7 +364,7 @@ TEST_F(StartUp, LeavingThroughAboutBeforeTheDelayCancelsTheFade)
         keyDown(kBackKeyCode);
         ASSERT_EQ(frame(), 2);
         EXPECT_FALSE(splashShown());
-        waitUntil(4000);
+        waitUntil(kSplashOverMs + 1000);
         EXPECT_FALSE(splashShown());
         EXPECT_FALSE(course().screens().mainMenu.splashFading())
             << "a fade ran after the menu was left";

@@ -16,6 +16,10 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <utility>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +28,7 @@
 #include "course_walker.h"
 #include "drive.h"
 #include "lesson/rating.h"
+#include "storage/directory_storage.h"
 
 namespace su::test {
 namespace {
@@ -96,10 +101,79 @@ std::optional<std::vector<long long>> scoreCounts(const std::string& text)
     return counts;
 }
 
+// The names of the files in a folder that anything created, changed, renamed or deleted
+// since the last look, as the kernel reports them; everything where it cannot say (no
+// inotify, its queue overflowed, the folder itself went).
+class FolderChanges {
+public:
+    explicit FolderChanges(const fs::path& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        constexpr std::uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
+                                          IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF |
+                                          IN_MOVE_SELF | IN_ONLYDIR;
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, dir.c_str(), kEvents) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderChanges()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderChanges(const FolderChanges&) = delete;
+    FolderChanges& operator=(const FolderChanges&) = delete;
+
+    // The names touched since the last call, or nothing when every file is to be looked at.
+    std::optional<std::set<std::string>> take()
+    {
+        if (fd_ < 0) {
+            return std::nullopt;
+        }
+        drain();
+        // What the folder held before the first look is not known from the watch, nor
+        // anything once the watch has lost track.
+        if (!looked_ || lost_) {
+            looked_ = true;
+            touched_.clear();
+            return std::nullopt;
+        }
+        return std::exchange(touched_, {});
+    }
+
+private:
+    void drain()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got <= 0) {
+                break; // EAGAIN: nothing more has happened
+            }
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) !=
+                    0) {
+                    lost_ = true;
+                } else if (event->len > 0) {
+                    touched_.insert(event->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    int fd_;
+    bool looked_ = false;
+    bool lost_ = false;
+    std::set<std::string> touched_;
+};
+
 class Monkey {
 public:
     Monkey(const fs::path& dir, std::uint64_t appSeed)
-        : session_(courseContent(), dir, appSeed), drive_(session_)
+        : session_(courseContent(), dir, appSeed), drive_(session_), changes_(dir)
     {
         session_.launch();
         watch();
@@ -168,8 +242,16 @@ private:
                 return std::string(key) + " is " + std::to_string(v);
             }
         }
+        // A score file is read again only when something touched it since it was last
+        // found sound, or while the app keeps writes in memory that reads see instead.
+        const auto touched = changes_.take();
+        const auto* directory = dynamic_cast<const DirectoryStorage*>(&session_.storage());
+        const bool readAll = !touched || directory == nullptr || !directory->unsaved().empty();
         for (int n = 1; n <= kLessonCount; ++n) {
             const auto name = ProgressFiles::scoreFileName(lessonId(n));
+            if (!readAll && touched->count(name) == 0) {
+                continue;
+            }
             const auto text = session_.storage().read(name);
             if (!text) {
                 continue;
@@ -234,6 +316,7 @@ private:
 
     HeadlessSession session_;
     DriveSession drive_;
+    FolderChanges changes_;
     CourseTimeline* watched_ = nullptr;
     std::string lastCommand_;
     std::vector<std::pair<int, int>> jumps_;
@@ -349,7 +432,7 @@ struct Replay {
 // is wrong.
 Replay replay(const std::vector<std::string>& stream, std::uint64_t appSeed)
 {
-    TempDir dir(ramBackedRoot());
+    TempDir dir;
     Monkey monkey(dir.path(), appSeed);
     Replay r;
     for (std::size_t i = 0; i < stream.size() && !r.failure; ++i) {
@@ -419,7 +502,7 @@ TEST_P(MonkeyTest, EveryInvariantHoldsAfterEveryStep)
     std::cout << "[ monkey ] shard " << GetParam() << ": SU_MONKEY_SEED=" << seed / kShards << "\n";
     const std::uint64_t appSeed = seed;
 
-    TempDir dir(ramBackedRoot());
+    TempDir dir;
     Monkey monkey(dir.path(), appSeed);
     StreamMaker maker(seed);
     std::vector<std::string> stream;

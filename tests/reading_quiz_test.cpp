@@ -233,7 +233,7 @@ TEST_F(ReadingQuiz, SkipOnTheLastScreenShowsTheResultsWithOneSkip)
     tap("nextToButton");
     for (int q = 0; q < 8; ++q) {
         tap("answer1Button");
-        wait(kReadingWaitMs);
+        wait(kAnswerWaitMs);
     }
     for (int i = 1; i <= 3; ++i) {
         tapRightStatement();

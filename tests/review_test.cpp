@@ -275,9 +275,9 @@ TEST_F(Review, TheReviewChangesNothingOfTheLessonThatFollows)
         "tap reviewSheet.reviewQuizButton",
         "tap reviewSheet.reviewAnswer3",
         "tap reviewSheet.reviewAnswer1",
-        "wait 1000",
+        waitCommand(kAnswerWaitMs),
         "tap reviewSheet.reviewSlowButton",
-        "wait 1600",
+        waitCommand(kRepeatLockMs),
         "tap reviewSheet.reviewSlowButton",
         "tap reviewSheet.reviewDoneButton",
     };
@@ -289,7 +289,7 @@ TEST_F(Review, TheReviewChangesNothingOfTheLessonThatFollows)
                                             "tap nextButton",
                                             "tap nextToButton",
                                             "tap answer1Button",
-                                            "wait 1000",
+                                            waitCommand(kAnswerWaitMs),
                                             "state"};
     const auto without = driveAfresh(run + std::vector<std::string>{"state"} + after);
     const auto with = driveAfresh(run + std::vector<std::string>{"state"} + review + after);

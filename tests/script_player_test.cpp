@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app_process.h"
+#include "course_times.h"
 #include "storage/instance_lock.h"
 #include "test_files.h"
 
@@ -91,8 +92,11 @@ TEST(ScriptPlayer, DesktopKeysWorkTheFocusInTheWindow)
 {
     TempDir scratch;
     const fs::path script = scratch.path() / "keys.txt";
-    putFile(script, "wait 3300\npress Tab\npress Return\nwait 300\npress Return\nwait 300\n"
-                    "press Return\nwait 300\npress NoSuchKey\nquit\n");
+    // The splash passes on the app's clock before the window opens; the keys go in once
+    // the window is up.
+    putFile(script, "skip " + std::to_string(kSplashOverMs + 100) +
+                        "\nwait 0\npress Tab\npress Return\nwait 300\npress Return\n"
+                        "wait 300\npress Return\nwait 300\npress NoSuchKey\nquit\n");
     ProcessOptions window;
     window.args = {"--data-dir", (scratch.path() / "data").string()};
     window.setEnv = {{"SDL_VIDEODRIVER", "dummy"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -54,9 +55,10 @@ TEST(SingleInstance, ASecondWindowOnTheSameDataFolderSaysSoAndLeaves)
 {
     TempDir data;
     TempDir scripts;
-    // The first copy picks lesson 3 and stays open a while.
+    // The first copy picks lesson 3 and stays open a while: stopped as soon as it holds the
+    // folder, it stays until the test lets it go on.
     const fs::path script = scripts.path() / "stay.txt";
-    std::ofstream(script) << "tap part3.part3Button\nwait 3000\nquit\n";
+    std::ofstream(script) << "tap part3.part3Button\nwait 1000\nquit\n";
     AppProcess first(windowOn(data.path(), script));
     first.closeInput();
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -64,6 +66,7 @@ TEST(SingleInstance, ASecondWindowOnTheSameDataFolderSaysSoAndLeaves)
         first.pump(std::chrono::steady_clock::now() + 20ms);
     }
     ASSERT_TRUE(lockHeld(data.path())) << "the first copy never took the folder: " << first.err();
+    ::kill(first.pid(), SIGSTOP);
 
     const ProcessResult second = runApp(windowOn(data.path(), {}));
     EXPECT_EQ(second.exitCode(), kAlreadyOpenExitCode) << second.err;
@@ -77,6 +80,7 @@ TEST(SingleInstance, ASecondWindowOnTheSameDataFolderSaysSoAndLeaves)
     EXPECT_EQ(driven.exitCode(), kAlreadyOpenExitCode) << driven.err;
     EXPECT_NE(driven.err.find("already open"), std::string::npos) << driven.err;
     EXPECT_TRUE(driven.lines.empty()) << "the refused run answered commands";
+    ::kill(first.pid(), SIGCONT);
 
     EXPECT_EQ(WEXITSTATUS(first.wait()), 0) << first.err();
     EXPECT_EQ(first.err().find("already open"), std::string::npos) << first.err();

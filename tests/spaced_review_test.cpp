@@ -303,7 +303,7 @@ TEST_F(SpacedReview, ARightAnswerMovesAPhraseUpAWrongOneBackAndAsksItAgain)
     drive(lessonOne("RWRRRRRRRRRR"));
     const auto before = boxes();
     relaunchOn(day("2027-01-05"));
-    drive({"wait 3000"});
+    drive({waitCommand(kSplashOverMs)});
     const auto files = [this] {
         DriveSession d(session());
         return json::parse(d.handle("state")).at("files");
@@ -328,11 +328,11 @@ TEST_F(SpacedReview, ARightAnswerMovesAPhraseUpAWrongOneBackAndAsksItAgain)
     EXPECT_EQ(sounds(), std::vector<std::string>{kWrongSound});
     EXPECT_EQ(boxes().at("buenos_dias"), (std::pair<int, std::string>{1, "2027-01-06"}));
     ASSERT_EQ(asked().queue.size(), 2U);
-    drive({choice(true), "wait 1000"});
+    drive({choice(true), waitCommand(kAnswerWaitMs)});
     EXPECT_EQ(asked().at, 1U);
     EXPECT_EQ(text("reviewProgressText"), "Phrase 2 of 2");
     // Right the second time: the first answer already moved it.
-    drive({choice(true), "wait 1000"});
+    drive({choice(true), waitCommand(kAnswerWaitMs)});
     EXPECT_EQ(boxes().at("buenos_dias"), (std::pair<int, std::string>{1, "2027-01-06"}));
     ASSERT_TRUE(shows("reviewSummary"));
     EXPECT_EQ(text("reviewSummary.reviewSummaryText"), "1 phrase reviewed, 0 right first time");
@@ -350,7 +350,7 @@ TEST_F(SpacedReview, ARightAnswerMovesAPhraseUpAWrongOneBackAndAsksItAgain)
     EXPECT_EQ(review().at("due"), 4);
     drive({"tap reviewCard.reviewCardButton"});
     for (int q = 0; q < 4; ++q) {
-        drive({choice(true), "wait 1000"});
+        drive({choice(true), waitCommand(kAnswerWaitMs)});
     }
     EXPECT_EQ(text("reviewSummary.reviewSummaryText"), "4 phrases reviewed, 4 right first time");
     EXPECT_EQ(boxes().at("buenos_dias"), (std::pair<int, std::string>{2, "2027-01-08"}));
@@ -363,7 +363,7 @@ TEST_F(SpacedReview, LeavingTheSessionKeepsTheAnswersGivenAndCountsNoDay)
     drive(lessonOne("SSSSSSSSSSSS"));
     relaunchOn(day("2027-01-05"));
     drive({"tap reviewCard.reviewCardButton"});
-    drive({choice(true), "wait 1000"});
+    drive({choice(true), waitCommand(kAnswerWaitMs)});
     EXPECT_EQ(asked().at, 1U);
     // Back (Escape in the window) goes to the menu, as from the other screens.
     DriveSession d(session());

@@ -59,7 +59,7 @@ std::vector<std::string> lessonScript()
             s.insert(s.end(), {"tap infoMessage3.msgBackLayer"});
         }
         for (int q = 0; q < 4; ++q) {
-            s.insert(s.end(), {"tap answer1Button", "wait 1000"});
+            s.insert(s.end(), {"tap answer1Button", waitCommand(kAnswerWaitMs)});
         }
     }
     s.insert(s.end(),

@@ -12,7 +12,7 @@
 
 namespace su::test {
 
-TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path())
+TempDir::TempDir() : TempDir(ramBackedRoot())
 {
 }
 
@@ -27,9 +27,13 @@ TempDir::TempDir(const std::filesystem::path& under)
 
 std::filesystem::path ramBackedRoot()
 {
+    // The tests side by side keep up to about a hundred megabytes there at once; a small
+    // one (a container's 64 MiB) would fill up, so the disk serves then.
+    constexpr std::uintmax_t kLeastFree = std::uintmax_t{1} << 30;
     std::error_code ec;
     const std::filesystem::path shm = "/dev/shm";
-    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) {
+    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0 &&
+        std::filesystem::space(shm, ec).available >= kLeastFree && !ec) {
         return shm;
     }
     return std::filesystem::temp_directory_path();

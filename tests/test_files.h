@@ -14,8 +14,10 @@ namespace su::test {
 // A fresh, empty directory that is removed with everything in it afterwards.
 class TempDir {
 public:
+    // Made on a file system held in memory where the machine has one (see ramBackedRoot):
+    // the app syncs every file it saves, which on a disk costs far more than the test.
     TempDir();
-    // Made inside `under` instead of the system's temporary folder.
+    // Made inside `under` instead.
     explicit TempDir(const std::filesystem::path& under);
     ~TempDir();
     TempDir(const TempDir&) = delete;

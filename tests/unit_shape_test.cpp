@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_process.h"
+#include "course_times.h"
 #include "test_files.h"
 
 namespace su::test {
@@ -161,9 +162,9 @@ TEST(UnitShape, SixLessonsShowSixTilesAndTheSixthPlaysToItsResults)
     UnitFolder unit;
     unit.withLessons(6);
     TempDir data;
-    const auto answers =
-        drive(unit, data.path(),
-              "wait 3000\nstate\n" + skipThroughLesson(6) + "tap nextLessonButton\nstate\nquit\n");
+    const auto answers = drive(unit, data.path(),
+                               waitCommand(kSplashOverMs) + "\nstate\n" + skipThroughLesson(6) +
+                                   "tap nextLessonButton\nstate\nquit\n");
     ASSERT_GE(answers.size(), 4U);
     const json& menu = answers[1];
     EXPECT_EQ(tileNames(menu),
@@ -186,9 +187,9 @@ TEST(UnitShape, ThreeLessonsShowThreeTilesAndTheThirdIsTheLast)
     UnitFolder unit;
     unit.withLessons(3);
     TempDir data;
-    const auto answers =
-        drive(unit, data.path(),
-              "wait 3000\nstate\n" + skipThroughLesson(3) + "tap nextLessonButton\nstate\nquit\n");
+    const auto answers = drive(unit, data.path(),
+                               waitCommand(kSplashOverMs) + "\nstate\n" + skipThroughLesson(3) +
+                                   "tap nextLessonButton\nstate\nquit\n");
     ASSERT_GE(answers.size(), 4U);
     EXPECT_EQ(tileNames(answers[1]), (std::vector<std::string>{"part1", "part2", "part3"}));
     EXPECT_FALSE(answers[1]["fields"].contains("l4StatStr"));

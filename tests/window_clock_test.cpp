@@ -39,7 +39,9 @@ using namespace std::chrono_literals;
 // How late a timer may fire on a loaded machine; never early.
 constexpr double kLatenessMs = 250;
 constexpr double kEarlinessMs = 5; // the grain of SDL's clock against the test's
-constexpr auto kIdlePause = 1000ms;
+// Long enough that a timer started from the moment the loop last woke, not from the tap,
+// is off by more than the lateness allowed, in each of the tests below.
+constexpr auto kIdlePause = 600ms;
 
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -316,14 +318,16 @@ TEST(RealWindowClock, TheRepeatLockRunsFromItsTapAfterAnIdlePause)
     runWithLearner(seen, [&](Learner& learner) {
         startLesson(seen, learner);
         // The repeat control: plays at once, then rests for 1600 ms from that tap.
-        std::this_thread::sleep_for(500ms);
         std::size_t before = learner.playCount();
         const auto repeat = learner.tapAfterRest("repeatButton", kIdlePause);
         if (learner.waitFor([&] { return seen.plays.size() > before; })) {
             std::lock_guard lock(seen.mutex);
             firstRepeat = msBetween(repeat, seen.plays.back().second);
         }
-        std::this_thread::sleep_until(repeat + 800ms);
+        // Late in the lock, yet after where a lock timed from before the idle pause ends.
+        const auto locked = std::chrono::milliseconds(kRepeatLockMs) - 300ms;
+        static_assert(kIdlePause > 300ms + 100ms);
+        std::this_thread::sleep_until(repeat + locked);
         before = learner.playCount();
         learner.click();
         std::this_thread::sleep_until(repeat + std::chrono::milliseconds(kRepeatLockMs) + 200ms);
@@ -336,7 +340,7 @@ TEST(RealWindowClock, TheRepeatLockRunsFromItsTapAfterAnIdlePause)
         }
     });
     EXPECT_TRUE(within(firstRepeat, 0)) << "repeat after " << firstRepeat.value_or(-1) << " ms";
-    EXPECT_FALSE(lockedRepeatPlayed) << "a tap 800 ms after a repeat played again";
+    EXPECT_FALSE(lockedRepeatPlayed) << "a tap 1300 ms after a repeat played again";
     EXPECT_TRUE(within(repeatAfterLock, 0))
         << "repeat after the lock: " << repeatAfterLock.value_or(-1) << " ms";
 }
@@ -349,10 +353,17 @@ TEST(RealWindowClock, TheNextQuestionFollowsARightAnswerAfterAnIdlePause)
         startLesson(seen, learner);
         // On to the first question, and the wait after its right answer.
         for (const char* path : {"nextButton", "nextButton", "nextButton", "nextToButton"}) {
+            const int from = [&] {
+                std::lock_guard lock(seen.mutex);
+                return seen.frames.back().first;
+            }();
             learner.tapAfterRest(path, 100ms);
-            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(learner.waitFor([&] { return seen.frames.back().first != from; }))
+                << path << " did not change the screen";
         }
-        const auto answer = learner.tapAfterRest("answer1Button", kIdlePause);
+        // The question screen keeps the loop busy for a while after it shows: the pause is
+        // longer here, so that the loop still idles for more than the lateness allowed.
+        const auto answer = learner.tapAfterRest("answer1Button", kIdlePause + 400ms);
         const int next = questionFrame(1, 2);
         if (learner.waitFor([&] { return seen.frames.back().first == next; })) {
             std::lock_guard lock(seen.mutex);

@@ -22,6 +22,7 @@
 #include "backends/sdl/window.h"
 #include "course/frames.h"
 #include "course_fixture.h"
+#include "screens/main_menu_screen.h"
 #include "shell/course_timeline.h"
 #include "storage/directory_storage.h"
 #include "storage/file_shared_objects.h"
@@ -244,6 +245,9 @@ void clickOn(const DisplayObject& control)
 TEST(RealWindowFullScreen, TapsLandWhereTheStageIsDrawnWithFullScreenOnAndOff)
 {
     WindowCourse w;
+    // The splash stands and fades on the virtual clock: the window opens on the menu.
+    w.scheduler.runUntil(w.scheduler.now() +
+                         static_cast<TimeUs>(kSplashMs + kSplashFadeSeconds * 1000 + 100) * 1000);
     CourseTimeline& course = w.course;
     const auto frame = [&] { return course.timeline().currentFrame(); };
     const auto click = [&](const char* path) {

@@ -6,6 +6,7 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +17,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "app_process.h"
 #include "backends/sdl/window.h"
+#include "course_times.h"
 #include "test_files.h"
 
 namespace su::test {
@@ -74,7 +77,8 @@ TEST(WindowLinks, QuickTapsOnALinkWhileItsOpenerRunsStartOneOpener)
     fs::create_directories(bin);
     putFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened.string() + "'\nsleep 1\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    std::string script = "wait 2600\n";
+    // The splash passes on the app's clock before the window opens.
+    std::string script = "skip " + std::to_string(kSplashOverMs + 100) + "\n";
     for (int i = 0; i < 100; ++i) {
         script += "tap moreLessonsButton\nwait 10\n";
     }
@@ -95,10 +99,13 @@ TEST(WindowSaving, AFailedSaveShowsANoticeThatGoesOnceASaveSucceeds)
     const fs::path before = dir.path() / "before.png";
     const fs::path failing = dir.path() / "failing.png";
     const fs::path after = dir.path() / "after.png";
+    // The splash passes on the app's clock before the window opens; after each screenshot
+    // the test has a second to stop the app while it changes the folder.
     ProcessOptions options = windowWithScript(
-        dir.path(), "wait 3600\ntap part2.part2Button\nwait 300\nscreenshot " + before.string() +
-                        "\nwait 4000\ntap part3.part3Button\nwait 300\n" + "screenshot " +
-                        failing.string() + "\nwait 4000\n" +
+        dir.path(), "skip " + std::to_string(kSplashOverMs + 100) +
+                        "\ntap part2.part2Button\nwait 300\nscreenshot " + before.string() +
+                        "\nwait 1000\ntap part3.part3Button\nwait 300\n" + "screenshot " +
+                        failing.string() + "\nwait 1000\n" +
                         "tap part4.part4Button\nwait 300\nscreenshot " + after.string() +
                         "\nwait 200\nquit\n");
     AppProcess app(options);
@@ -106,17 +113,26 @@ TEST(WindowSaving, AFailedSaveShowsANoticeThatGoesOnceASaveSucceeds)
     const auto waitFor = [&app](const fs::path& file) {
         const auto deadline = AppProcess::Clock::now() + std::chrono::seconds(30);
         while (!fs::exists(file) && AppProcess::Clock::now() < deadline) {
-            app.pump(AppProcess::Clock::now() + std::chrono::milliseconds(20));
+            app.pump(AppProcess::Clock::now() + std::chrono::milliseconds(5));
         }
         return fs::exists(file);
+    };
+    // Stopped, the app takes no step of its script while the folder changes; its waits
+    // run out on the real clock meanwhile, so the next tap comes as soon as it goes on.
+    const auto whileStopped = [&app](const std::function<void()>& change) {
+        ::kill(app.pid(), SIGSTOP);
+        change();
+        ::kill(app.pid(), SIGCONT);
     };
     // While the script waits, the folder goes and a file stands in its way; then it is
     // let back.
     ASSERT_TRUE(waitFor(before)) << app.err();
-    fs::remove_all(data);
-    putFile(data, "in the way");
+    whileStopped([&] {
+        fs::remove_all(data);
+        putFile(data, "in the way");
+    });
     ASSERT_TRUE(waitFor(failing)) << app.err();
-    fs::remove(data);
+    whileStopped([&] { fs::remove(data); });
     ASSERT_TRUE(waitFor(after)) << app.err();
     EXPECT_EQ(WEXITSTATUS(app.wait()), 0) << app.err();
     const std::string notice = std::string("spanish-unit1: Progress is not being saved: cannot "
@@ -168,23 +184,33 @@ TEST(WindowPictures, ADamagedPictureIsShownAsAMarkAndNamedInANotice)
 TEST(WindowDisplay, ALostDisplayEndsTheRunWithItsOwnStatus)
 {
     TempDir dir;
-    const std::string display = ":" + std::to_string(90 + ::getpid() % 9);
     ProcessOptions server;
     server.program = "/usr/bin/Xvfb";
-    server.args = {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    // The server finds a free display itself and names it on its standard output once it
+    // takes clients.
+    server.args = {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
     if (!fs::exists(server.program)) {
         GTEST_SKIP() << "no Xvfb on this machine";
     }
     AppProcess xvfb(server);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ProcessOptions options = windowWithScript(dir.path(), "wait 60000\nquit\n");
+    xvfb.pump(AppProcess::Clock::now() + std::chrono::seconds(20), 1);
+    ASSERT_EQ(xvfb.outLines().size(), 1u) << xvfb.err();
+    const std::string display = ":" + xvfb.outLines().front();
+    // The window shows its first frame, then the server goes away under it.
+    const fs::path shown = dir.path() / "shown.png";
+    ProcessOptions options = windowWithScript(dir.path(), "wait 0\nscreenshot " + shown.string() +
+                                                              "\nwait 60000\nquit\n");
     options.setEnv = {{"DISPLAY", display},
                       {"SDL_VIDEODRIVER", "x11"},
                       {"SDL_AUDIODRIVER", "dummy"},
                       {"SPANISH_UNIT1_SCRIPT", (dir.path() / "window.script").string()}};
     AppProcess app(options);
     app.closeInput();
-    app.pump(AppProcess::Clock::now() + std::chrono::seconds(4));
+    const auto shownDeadline = AppProcess::Clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(shown) && AppProcess::Clock::now() < shownDeadline &&
+           !app.pump(AppProcess::Clock::now() + std::chrono::milliseconds(10))) {
+    }
+    ASSERT_TRUE(fs::exists(shown)) << app.err();
     xvfb.kill();
     const int status = app.wait();
     ASSERT_TRUE(WIFEXITED(status)) << app.err();
@@ -193,8 +219,8 @@ TEST(WindowDisplay, ALostDisplayEndsTheRunWithItsOwnStatus)
 }
 
 // A script is read as the drive mode reads its input: within bounds, never waiting on a
-// pipe or a device, and a folder is no script. Each is refused with the file's name
-// before the window opens.
+// pipe or a device, and a folder is no script; time is skipped only at its start. Each is
+// refused with the file's name before the window opens.
 TEST(WindowScript, AScriptFileThatIsNoPlainFileOrTooLargeIsRefusedBeforeTheWindowOpens)
 {
     TempDir dir;
@@ -210,6 +236,8 @@ TEST(WindowScript, AScriptFileThatIsNoPlainFileOrTooLargeIsRefusedBeforeTheWindo
         }
     }
     putFile(dir.path() / "long-line.script", "wait 1" + std::string(70 * 1024, ' ') + "\nquit\n");
+    putFile(dir.path() / "late-skip.script", "tap startButton\nskip 100\nquit\n");
+    putFile(dir.path() / "bad-skip.script", "skip -5\nquit\n");
     const struct {
         const char* what;
         fs::path file;
@@ -220,6 +248,8 @@ TEST(WindowScript, AScriptFileThatIsNoPlainFileOrTooLargeIsRefusedBeforeTheWindo
         {"a folder", dir.path() / "folder", "is a folder"},
         {"a file past the limit", huge, "is larger than"},
         {"a line past the drive mode's limit", dir.path() / "long-line.script", "longer than"},
+        {"a skip after a command", dir.path() / "late-skip.script", "skip comes before"},
+        {"a skip that is no time", dir.path() / "bad-skip.script", "not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

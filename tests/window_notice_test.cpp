@@ -1,6 +1,7 @@
 // The real window on SDL's invisible video driver, with no sound device: the learner is
 // told in the window, not only on standard error. A script of drive commands, played on
-// the window's real clock, starts a lesson so that a phrase plays.
+// the window's real clock, starts a lesson so that a phrase plays: 800 ms after Start, on
+// the same clock as the script's wait of 900 ms, so always before it runs out.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(WindowNoticeTest, WithoutASoundDeviceTheWindowSaysSoWhenTheFirstPhrasePlays
     test::TempDir dir;
     const auto shot = dir.path() / "window.png";
     test::putFile(dir.path() / "lesson.script",
-                  "tap startButton\nwait 1500\nscreenshot " + shot.string() + "\nwait 50\nquit\n");
+                  "tap startButton\nwait 900\nscreenshot " + shot.string() + "\nwait 50\nquit\n");
     test::ProcessOptions options;
     options.args = {"--data-dir", (dir.path() / "data").string()};
     options.setEnv = {{"SDL_VIDEODRIVER", "dummy"},
@@ -43,7 +44,7 @@ TEST(WindowNoticeTest, WithoutASoundDeviceTheWindowSaysSoWhenTheFirstPhrasePlays
 TEST(WindowNoticeTest, WithASoundDeviceThereIsNoNotice)
 {
     test::TempDir dir;
-    test::putFile(dir.path() / "lesson.script", "tap startButton\nwait 1500\nquit\n");
+    test::putFile(dir.path() / "lesson.script", "tap startButton\nwait 900\nquit\n");
     test::ProcessOptions options;
     options.args = {"--data-dir", (dir.path() / "data").string()};
     options.setEnv = {{"SDL_VIDEODRIVER", "dummy"},

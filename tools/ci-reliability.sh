@@ -65,6 +65,33 @@ for i in "${!targets[@]}"; do
 done
 [ "$failed" = 0 ] || exit 1
 
+# A fuzz run stopped with an interrupt ends without its exit handlers: fuzz_drive's data
+# folder (named for its process) must still go once the run has ended.
+./build-fuzz/fuzz/fuzz_drive -max_total_time=60 "$scratch/drive" fuzz/corpus/drive \
+  >"$scratch/stopped.log" 2>&1 &
+stopped=$!
+folders() { ls -d /dev/shm/su-fuzz-drive-"$stopped"-* "${TMPDIR:-/tmp}"/su-fuzz-drive-"$stopped"-* 2>/dev/null || true; }
+for _ in $(seq 100); do
+  [ -n "$(folders)" ] && break
+  sleep 0.1
+done
+if [ -z "$(folders)" ]; then
+  kill "$stopped" 2>/dev/null || true
+  echo "reliability: fuzz_drive made no data folder of its own" >&2
+  exit 1
+fi
+kill -INT "$stopped"
+wait "$stopped" || true
+for _ in $(seq 50); do
+  [ -z "$(folders)" ] && break
+  sleep 0.1
+done
+if [ -n "$(folders)" ]; then
+  echo "reliability: an interrupted fuzz_drive left $(folders) behind" >&2
+  exit 1
+fi
+echo "reliability: an interrupted fuzz_drive left nothing behind" >&2
+
 if [ "$long" = 1 ]; then
   if [ ! -d build-asan ]; then
     echo "reliability: no build-asan; run .ci/run once for the longer kill test and monkey" >&2

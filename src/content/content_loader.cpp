@@ -627,6 +627,22 @@ bool loadStep(const std::filesystem::path& file, Problems& problems, Step&& step
     }
 }
 
+// The screens' layouts: the main menu and the screens beside the lessons, then the
+// lessons' template, each fault noted under its file.
+void readLayouts(const std::filesystem::path& layout, const json& glossary, LayoutReader& reader,
+                 const Substitutions& names, CourseContent& out, Problems& problems)
+{
+    problems.screensRead = true;
+    for (const char* file : {"menu.json", "screens.json"}) {
+        loadStep(layout / file, problems, [&] {
+            readScreenLayout(readJsonFile(layout / file), glossary, reader, names, out);
+        });
+    }
+    loadStep(layout / "lesson.json", problems, [&] {
+        readLessonTemplate(readJsonFile(layout / "lesson.json"), reader, out.catalogue, out);
+    });
+}
+
 // Reads the whole folder, noting every fault it finds; the content is complete only when
 // there is none.
 CourseContent readContent(const std::filesystem::path& dir, const SystemFontFinder& systemFonts,
@@ -669,15 +685,7 @@ CourseContent readContent(const std::filesystem::path& dir, const SystemFontFind
                  [&] { out.glossarySounds = readGlossarySounds(glossary, out.catalogue); });
     }
     if (styled && out.catalogue.lessonCount() > 0) {
-        problems.screensRead = true;
-        for (const char* file : {"menu.json", "screens.json"}) {
-            loadStep(layout / file, problems, [&] {
-                readScreenLayout(readJsonFile(layout / file), glossary, reader, names, out);
-            });
-        }
-        loadStep(layout / "lesson.json", problems, [&] {
-            readLessonTemplate(readJsonFile(layout / "lesson.json"), reader, out.catalogue, out);
-        });
+        readLayouts(layout, glossary, reader, names, out, problems);
     }
     loadStep(at("store.json"), problems, [&] {
         out.storePublisher = required<std::string>(readJsonFile(at("store.json")), "publisher", "");

@@ -205,6 +205,35 @@ json LayoutReader::lookDescription(const json& item, const std::string& path,
     return desc;
 }
 
+namespace {
+
+// An instance's caption and paragraphs, each on the defaults of its caption format (when
+// it has one, read at `formatPath`).
+std::vector<Paragraph> readCaptionAndParagraphs(const json& item, const json* captionFormat,
+                                                const std::string& formatPath,
+                                                const Substitutions& subs, const std::string& path)
+{
+    std::vector<Paragraph> out;
+    Paragraph defaults;
+    if (captionFormat != nullptr) {
+        defaults = readParagraph(objectAt(*captionFormat, formatPath), subs, defaults, formatPath);
+        defaults.text.clear();
+    }
+    if (item.contains("caption")) {
+        out.push_back(readParagraph(item["caption"], subs, defaults, keyPath(path, "caption")));
+    }
+    if (item.contains("paragraphs")) {
+        const auto& paragraphs = listAt(item["paragraphs"], keyPath(path, "paragraphs"));
+        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+            out.push_back(readParagraph(paragraphs[i], subs, defaults,
+                                        indexPath(keyPath(path, "paragraphs"), i)));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::shared_ptr<const Look> LayoutReader::readLook(const json& item, const Substitutions& subs,
                                                    const std::string& path) const
 {
@@ -254,24 +283,9 @@ std::shared_ptr<const Look> LayoutReader::readLook(const json& item, const Subst
     look->closesBox = flag("closesBox");
     look->mainAction = flag("mainAction");
     look->focusLast = flag("focusLast");
-
-    Paragraph defaults;
-    if (desc.contains("captionFormat")) {
-        defaults = readParagraph(objectAt(desc["captionFormat"], at("captionFormat")), subs,
-                                 defaults, at("captionFormat"));
-        defaults.text.clear();
-    }
-    if (item.contains("caption")) {
-        look->paragraphs.push_back(
-            readParagraph(item["caption"], subs, defaults, keyPath(path, "caption")));
-    }
-    if (item.contains("paragraphs")) {
-        const auto& paragraphs = listAt(item["paragraphs"], keyPath(path, "paragraphs"));
-        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-            look->paragraphs.push_back(readParagraph(paragraphs[i], subs, defaults,
-                                                     indexPath(keyPath(path, "paragraphs"), i)));
-        }
-    }
+    look->paragraphs = readCaptionAndParagraphs(
+        item, desc.contains("captionFormat") ? &desc["captionFormat"] : nullptr,
+        at("captionFormat"), subs, path);
     return look;
 }
 

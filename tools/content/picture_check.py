@@ -41,15 +41,30 @@ def card_colour(content_dir):
     return tuple(int(fill[i : i + 2], 16) for i in (1, 3, 5))
 
 
-def rgba(svg, size):
-    """Draws an SVG and returns its pixels as bytes of R, G, B, A."""
+def rgba(svgs, size):
+    """Draws SVGs and returns each one's pixels as bytes of R, G, B, A.
+
+    rsvg-convert draws each picture, side by side; one ffmpeg then reads every drawing,
+    since its start-up costs far more than reading a small PNG."""
+    if not svgs:
+        return []
     with tempfile.TemporaryDirectory() as scratch:
-        png = Path(scratch) / "picture.png"
-        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", str(png), str(svg)],
-                       check=True)
-        return subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
-                               str(png), "-f", "rawvideo", "-pix_fmt", "rgba", "-"],
-                              check=True, capture_output=True).stdout
+        scratch = Path(scratch)
+
+        def draw(index):
+            subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o",
+                            str(scratch / f"{index}.png"), str(svgs[index])], check=True)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+            list(pool.map(draw, range(len(svgs))))
+        command = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin"]
+        for index in range(len(svgs)):
+            command += ["-i", str(scratch / f"{index}.png")]
+        for index in range(len(svgs)):
+            command += ["-map", f"{index}:v", "-f", "rawvideo", "-pix_fmt", "rgba",
+                        str(scratch / f"{index}.rgba")]
+        subprocess.run(command, check=True, capture_output=True)
+        return [(scratch / f"{index}.rgba").read_bytes() for index in range(len(svgs))]
 
 
 def lab(rgb):
@@ -68,8 +83,8 @@ def lab(rgb):
     return 116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))
 
 
-def contrast(svg, card):
-    pixels = rgba(svg, SIZE)
+def distance(pixels, card):
+    """How far the mean colour of a picture's square on its card is from the card's own."""
     total = [0.0, 0.0, 0.0]
     for i in range(0, len(pixels), 4):
         alpha = pixels[i + 3] / 255.0
@@ -78,6 +93,23 @@ def contrast(svg, card):
     count = len(pixels) // 4
     mean = tuple(t / count for t in total)
     return sum((p - q) ** 2 for p, q in zip(lab(mean), lab(card))) ** 0.5
+
+
+# What each picture measured, by its bytes and its card, so that a process that checks the
+# same pictures more than once (the content checks' own tests) draws each once.
+MEASURED = {}
+
+
+def contrasts(svgs, card):
+    """Returns each SVG's distance from its card, in the order given."""
+    keys = [(hashlib.sha256(Path(svg).read_bytes()).hexdigest(), card) for svg in svgs]
+    wanted = {}
+    for key, svg in zip(keys, svgs):
+        if key not in MEASURED:
+            wanted.setdefault(key, svg)
+    for key, pixels in zip(wanted, rgba(list(wanted.values()), SIZE)):
+        MEASURED[key] = distance(pixels, card)
+    return [MEASURED[key] for key in keys]
 
 
 def lessons(content_dir, source_dir=None):
@@ -110,10 +142,8 @@ def check(content_dir, source_dir=None):
     problems = list(broken.values())
     every = [(number, title, [(name, path) for name, path in pictures if path not in broken])
              for number, title, pictures in lessons(content_dir, source_dir)]
-    # Each picture is drawn by a program of its own; they draw side by side.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
-        distances = {path: pool.submit(contrast, path, card)
-                     for _, _, pictures in every for _, path in pictures}
+    paths = list(dict.fromkeys(path for _, _, pictures in every for _, path in pictures))
+    distances = dict(zip(paths, contrasts(paths, card)))
     for number, _, pictures in every:
         seen = {}
         for name, path in pictures:
@@ -121,10 +151,9 @@ def check(content_dir, source_dir=None):
             if digest in seen:
                 problems.append(f"lesson {number}: {name} is the same picture as {seen[digest]}")
             seen[digest] = name
-            distance = distances[path].result()
-            if distance < MIN_CONTRAST:
+            if distances[path] < MIN_CONTRAST:
                 problems.append(f"lesson {number}: {name} differs from its card by only "
-                                f"{distance:.1f}, not {MIN_CONTRAST:g}")
+                                f"{distances[path]:.1f}, not {MIN_CONTRAST:g}")
     for problem in problems:
         print(f"picture check: {problem}", file=sys.stderr)
     return 1 if problems else 0
@@ -162,8 +191,8 @@ def main(argv):
         return 0
     if len(argv) >= 3 and argv[1] == "contrast":
         card = card_colour(Path(__file__).resolve().parents[2] / "content")
-        for svg in argv[2:]:
-            print(f"{contrast(Path(svg), card):6.1f}  {svg}")
+        for svg, found in zip(argv[2:], contrasts([Path(svg) for svg in argv[2:]], card)):
+            print(f"{found:6.1f}  {svg}")
         return 0
     print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
     return 2

@@ -27,15 +27,16 @@ plays it; an answer chime may lose at most 3 LU there (a voice as low as the cou
 loses more on a short phrase, and is reported).
 """
 
+import hashlib
 import json
 import math
-import os
 import re
 import subprocess
 import sys
+import tempfile
 import unicodedata
 import wave
-from concurrent.futures import ThreadPoolExecutor
+from operator import mul
 from pathlib import Path
 
 WINDOW_SECONDS = 0.005
@@ -143,15 +144,17 @@ def windows(rate, samples):
     size = round(rate * WINDOW_SECONDS)
     for start in range(0, len(samples) - size + 1, size):
         chunk = samples[start : start + size]
-        power = sum(s * s for s in chunk) / size
+        power = sum(map(mul, chunk, chunk)) / size
         yield -math.inf if power == 0 else 10 * math.log10(power / (32768.0 * 32768.0))
 
 
-def speech_shape(path):
-    """Returns the file's length, the length of its speech span and its longest inner silence."""
-    rate, samples = read_samples(path)
-    levels = list(windows(rate, samples))
-    loud = [i for i, level in enumerate(levels) if level >= SILENCE_DBFS]
+def loud_windows(levels):
+    return [i for i, level in enumerate(levels) if level >= SILENCE_DBFS]
+
+
+def shape(rate, samples, levels):
+    """Returns the sound's length, the length of its speech span and its longest inner silence."""
+    loud = loud_windows(levels)
     if not loud:
         return len(samples) / rate, 0.0, 0.0
     longest = run = 0
@@ -161,11 +164,15 @@ def speech_shape(path):
     return len(samples) / rate, (loud[-1] - loud[0] + 1) * WINDOW_SECONDS, longest * WINDOW_SECONDS
 
 
-def inner_silences(path):
-    """Returns the lengths in seconds of the silences inside the speech span, in order."""
+def speech_shape(path):
+    """Returns the file's length, the length of its speech span and its longest inner silence."""
     rate, samples = read_samples(path)
-    levels = list(windows(rate, samples))
-    loud = [i for i, level in enumerate(levels) if level >= SILENCE_DBFS]
+    return shape(rate, samples, list(windows(rate, samples)))
+
+
+def silences(levels):
+    """Returns the lengths in seconds of the silences inside the speech span, in order."""
+    loud = loud_windows(levels)
     found = []
     run = 0
     for level in levels[loud[0] : loud[-1] + 1] if loud else []:
@@ -177,43 +184,43 @@ def inner_silences(path):
     return found
 
 
-def pitch_track(path):
-    """Returns (time, pitch in Hz or None where unvoiced) every 10 ms.
+def pitch_frames(raw):
+    """Returns the number of 10 ms pitch frames in a sound at 6 kHz (16-bit samples), the
+    time of frame k's middle, and a function that reads frame k's pitch in Hz or None
+    where it is unvoiced.
 
-    The sound is resampled to 6 kHz, which keeps every voice's fundamental, and each
-    40 ms frame is compared with itself shifted by each period in the pitch range; the
-    shortest period within 10 % of the best match is taken, which keeps the track off
-    the octave below."""
-    raw = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", str(path),
-                          "-ar", str(PITCH_RATE), "-ac", "1", "-f", "s16le", "-"],
-                         capture_output=True, check=True).stdout
+    Each 40 ms frame is compared with itself shifted by each period in the pitch range;
+    the shortest period within 10 % of the best match is taken, which keeps the track
+    off the octave below. Frames are read one by one, so that a caller reads only the
+    ones it looks at."""
     x = [v / 32768.0 for v in memoryview(raw).cast("h")]
     frame = round(PITCH_FRAME * PITCH_RATE)
     hop = round(PITCH_HOP * PITCH_RATE)
     shortest = int(PITCH_RATE / PITCH_RANGE[1])
     longest = int(PITCH_RATE / PITCH_RANGE[0])
     quiet = frame * 10 ** (SILENCE_DBFS / 10)
-    track = []
-    for start in range(0, len(x) - frame - longest, hop):
+    count = len(range(0, len(x) - frame - longest, hop))
+
+    def time(k):
+        return (k * hop + frame / 2) / PITCH_RATE
+
+    def pitch(k):
+        start = k * hop
         chunk = x[start : start + frame + longest]
         mean = sum(chunk[:frame]) / frame
         chunk = [v - mean for v in chunk]
         head = chunk[:frame]
-        energy = sum(v * v for v in head)
-        time = (start + frame / 2) / PITCH_RATE
+        energy = sum(map(mul, head, head))
         if energy < quiet:
-            track.append((time, None))
-            continue
+            return None
         scores = []
         for lag in range(shortest, longest + 1):
             tail = chunk[lag : lag + frame]
-            other = sum(v * v for v in tail)
-            scores.append(sum(p * q for p, q in zip(head, tail)) / math.sqrt(energy * other)
-                          if other > 0 else 0.0)
+            other = sum(map(mul, tail, tail))
+            scores.append(sum(map(mul, head, tail)) / math.sqrt(energy * other) if other > 0 else 0.0)
         best = max(scores)
         if best < PITCH_VOICING:
-            track.append((time, None))
-            continue
+            return None
         i = next(i for i, score in enumerate(scores) if score >= 0.9 * best)
         while i + 1 < len(scores) and scores[i + 1] > scores[i]:
             i += 1
@@ -222,8 +229,9 @@ def pitch_track(path):
             a, b, c = scores[i - 1], scores[i], scores[i + 1]
             if a - 2 * b + c != 0:
                 shift = (a - c) / (2 * (a - 2 * b + c))
-        track.append((time, PITCH_RATE / (shortest + i + shift)))
-    return track
+        return PITCH_RATE / (shortest + i + shift)
+
+    return count, time, pitch
 
 
 def median(values):
@@ -232,17 +240,16 @@ def median(values):
     return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
-def question_ending(path, text):
+def question_ending(levels, raw, text):
     """Returns the pitch change in semitones from the last stressed syllable to the end
     of the voice, and the rise at the very end (from the lowest pitch after that
-    syllable's onset), or None when too little of it is voiced.
+    syllable's onset), or None when too little of it is voiced. raw is the sound at
+    6 kHz, 16-bit samples, which keeps every voice's fundamental.
 
     The syllable's pitch is its melody's turning point: its highest pitch for a question
     that should fall, its lowest for one that should rise. The track is smoothed by a
     running median of five frames first, so a lone octave slip counts for nothing."""
-    rate, samples = read_samples(path)
-    levels = list(windows(rate, samples))
-    loud = [i for i, level in enumerate(levels) if level >= SILENCE_DBFS]
+    loud = loud_windows(levels)
     if not loud:
         return None
     start, end = loud[0] * WINDOW_SECONDS, (loud[-1] + 1) * WINDOW_SECONDS
@@ -258,8 +265,23 @@ def question_ending(path, text):
     stressed = count - stressed_from_end(spoken[-1])
     onset = start + (end - start) * stressed / count
     offset = start + (end - start) * (stressed + 1) / count
-    voiced = [(t, f) for t, f in pitch_track(path) if f is not None and start <= t <= end]
-    smooth = [(t, median([f for _, f in voiced[max(0, i - 2) : i + 3]])) for i, (t, _) in enumerate(voiced)]
+    # Everything read below lies from the onset on, or within the end's reach of the last
+    # voiced frame, which is no earlier than the onset; a frame's median reaches back to
+    # the two voiced frames before it. So the track is read from there to the end, and
+    # back from there until two voiced frames are found.
+    frames, time, pitch = pitch_frames(raw)
+    inside = [k for k in range(frames) if start <= time(k) <= end]
+    later = [k for k in inside if time(k) >= onset - PITCH_EDGE]
+    voiced = [(time(k), f) for k in later if (f := pitch(k)) is not None]
+    before = []
+    for k in reversed(inside[: len(inside) - len(later)]):
+        if len(before) == 2:
+            break
+        if (f := pitch(k)) is not None:
+            before.insert(0, (time(k), f))
+    voiced = before + voiced
+    smooth = [(t, median([f for _, f in voiced[max(0, i - 2) : i + 3]]))
+              for i, (t, _) in enumerate(voiced) if i >= len(before)]
     syllable = [f for t, f in smooth if onset <= t <= offset]
     last = [f for t, f in smooth if t >= smooth[-1][0] - PITCH_EDGE] if smooth else []
     if not syllable or not last:
@@ -269,23 +291,82 @@ def question_ending(path, text):
     return 12 * math.log2(median(last) / turn), 12 * math.log2(median(last) / lowest)
 
 
-def small_speaker_loss(path):
-    """Returns how many LU a sound loses through a 300 Hz high-pass of the fourth order."""
-    full, _ = loudness(path)
-    # Two two-pole sections make a 24 dB an octave slope, as steep as a small speaker's.
-    stage = f"highpass=f={SMALL_SPEAKER_HZ}:poles=2,"
-    filtered, _ = loudness(path, stage + stage)
-    return full - filtered
+# Two two-pole sections make a 24 dB an octave slope, as steep as a small speaker's.
+SMALL_SPEAKER = f"highpass=f={SMALL_SPEAKER_HZ}:poles=2,highpass=f={SMALL_SPEAKER_HZ}:poles=2,"
+
+
+def padding(rate, samples):
+    """The silence that brings a sound shorter than one gating block up to its length."""
+    return max(0, round(rate * BLOCK_SECONDS) - len(samples))
+
+
+def summary(log, instance):
+    """Returns (integrated loudness, true peak or None) from the last summary an ebur128
+    filter named instance wrote to ffmpeg's log."""
+    # ffmpeg builds the filter graph once to probe it, so a filter may write a summary
+    # of nothing first: the last one holds the measures.
+    at = log.rfind(f"[ebur128@{instance} @ ")
+    at = log.find("Summary:", at) if at >= 0 else -1
+    if at < 0:
+        raise RuntimeError(f"ffmpeg gave no loudness summary for {instance}")
+    following = log.find("\n[", at)
+    text = log[at:] if following < 0 else log[at:following]
+    integrated = re.search(r"I:\s+(-?[\d.]+|-inf) LUFS", text)
+    peak = re.search(r"True peak:\s+Peak:\s+(-?[\d.]+|-inf) dBFS", text)
+    if not integrated:
+        raise RuntimeError(f"ffmpeg gave no loudness summary for {instance}")
+    return float(integrated.group(1)), float(peak.group(1)) if peak else None
+
+
+def meter(sounds):
+    """Meters sounds in one ffmpeg run. sounds lists (path, padding, whether its pitch is
+    wanted); returns for each (integrated loudness in LUFS, true peak in dBTP, integrated
+    loudness through a small speaker's high-pass, the sound at 6 kHz or None).
+
+    ffmpeg's start-up costs far more than metering a phrase, so every sound goes through
+    one process: each input is split into the full meter, the high-passed meter and,
+    where wanted, a resampled copy for the pitch track."""
+    if not sounds:
+        return []
+    with tempfile.TemporaryDirectory() as scratch:
+        command = ["ffmpeg", "-hide_banner", "-nostats", "-nostdin"]
+        chains = []
+        outputs = []
+        for i, (path, pad, pitch) in enumerate(sounds):
+            command += ["-i", str(path)]
+            # Only the summaries are read: the meters log each frame below ffmpeg's level.
+            split = f"[{i}:a]asplit={3 if pitch else 2}[full{i}][small{i}]" + (f"[pitch{i}]" if pitch else "")
+            chains += [split,
+                       f"[full{i}]apad=pad_len={pad},ebur128@full{i}=peak=true:framelog=verbose[fullout{i}]",
+                       f"[small{i}]{SMALL_SPEAKER}apad=pad_len={pad},"
+                       f"ebur128@small{i}=framelog=verbose[smallout{i}]"]
+            outputs += ["-map", f"[fullout{i}]", "-f", "null", "-",
+                        "-map", f"[smallout{i}]", "-f", "null", "-"]
+            if pitch:
+                outputs += ["-map", f"[pitch{i}]", "-ar", str(PITCH_RATE), "-ac", "1", "-f", "s16le",
+                            str(Path(scratch) / f"{i}.raw")]
+        result = subprocess.run(command + ["-filter_complex", ";".join(chains)] + outputs,
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            raise RuntimeError(f"ffmpeg could not meter the sounds: {result.stderr[-2000:]}")
+        found = []
+        for i, (path, _, pitch) in enumerate(sounds):
+            lufs, peak = summary(result.stderr, f"full{i}")
+            small, _ = summary(result.stderr, f"small{i}")
+            if peak is None:
+                raise RuntimeError(f"{path}: ffmpeg gave no true peak")
+            raw = (Path(scratch) / f"{i}.raw").read_bytes() if pitch else None
+            found.append((lufs, peak, small, raw))
+        return found
 
 
 def loudness(path, filters=""):
     """Returns (integrated loudness in LUFS, true peak in dBTP) from ffmpeg's meter,
     after the given ffmpeg filters when there are any."""
     rate, samples = read_samples(path)
-    pad = max(0, round(rate * BLOCK_SECONDS) - len(samples))
     result = subprocess.run(
         ["ffmpeg", "-hide_banner", "-nostats", "-nostdin", "-i", str(path),
-         "-af", f"{filters}apad=pad_len={pad},ebur128=peak=true", "-f", "null", "-"],
+         "-af", f"{filters}apad=pad_len={padding(rate, samples)},ebur128=peak=true", "-f", "null", "-"],
         capture_output=True, text=True, check=True)
     summary = result.stderr[result.stderr.rfind("Summary:"):]
     integrated = re.search(r"I:\s+(-?[\d.]+|-inf) LUFS", summary)
@@ -318,30 +399,44 @@ def catalogue(content_dir, course_file):
     return rows, missing
 
 
-def bare(path):
-    """True when the WAV holds only its format and its samples: no metadata, no dates."""
-    data = path.read_bytes()
+def bare(data):
+    """True when a WAV file's bytes hold only its format and its samples: no metadata, no dates."""
     return (len(data) >= 44 and data[12:16] == b"fmt " and data[16:20] == (16).to_bytes(4, "little")
             and data[36:40] == b"data" and int.from_bytes(data[40:44], "little") == len(data) - 44)
 
 
-def measure_one(row):
-    name, path, text, slow, joined = row
-    duration, span, silence = speech_shape(path)
-    lufs, peak = loudness(path)
-    rate = syllables(text) / span if text and span > 0 else None
-    kind = question_kind(text) if text else None
-    return dict(name=name, text=text, slow=slow, joined=joined, duration=duration, span=span, rate=rate,
-                lufs=lufs, peak=peak, silence=silence, bare=bare(path),
-                silences=inner_silences(path), loss=small_speaker_loss(path), question=kind,
-                ending=question_ending(path, text) if kind else None)
+# What a file measured, by its bytes and how the course names it, so that a process that
+# checks the same files more than once (the content checks' own tests) meters each once.
+MEASURED = {}
 
 
 def measure(content_dir, course_file):
     rows, missing = catalogue(content_dir, course_file)
-    # The meter runs in its own process per file, so the files are measured side by side.
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
-        return list(pool.map(measure_one, rows)), missing
+    keys = []
+    wanted = {}
+    for name, path, text, slow, joined in rows:
+        data = path.read_bytes()
+        key = (hashlib.sha256(data).hexdigest(), name, text, slow, joined)
+        keys.append(key)
+        if key not in MEASURED and key not in wanted:
+            wanted[key] = (name, path, text, slow, joined, data)
+    read = {}
+    for key, (name, path, text, slow, joined, data) in wanted.items():
+        rate, samples = read_samples(path)
+        read[key] = (rate, samples, list(windows(rate, samples)))
+    metered = meter([(path, padding(*read[key][:2]), bool(text) and question_kind(text) is not None)
+                     for key, (name, path, text, slow, joined, data) in wanted.items()])
+    for key, (lufs, peak, small, raw) in zip(wanted, metered):
+        name, path, text, slow, joined, data = wanted[key]
+        rate, samples, levels = read[key]
+        duration, span, silence = shape(rate, samples, levels)
+        kind = question_kind(text) if text else None
+        MEASURED[key] = dict(
+            name=name, text=text, slow=slow, joined=joined, duration=duration, span=span,
+            rate=syllables(text) / span if text and span > 0 else None, lufs=lufs, peak=peak,
+            silence=silence, bare=bare(data), silences=silences(levels), loss=lufs - small,
+            question=kind, ending=question_ending(levels, raw, text) if kind else None)
+    return [dict(MEASURED[key]) for key in keys], missing
 
 
 def problems(measured, missing):
