@@ -399,7 +399,9 @@ void Window::prepareNextPiece()
         // The size may change again: screens ahead wait until it has settled.
     } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
         if (nextAhead_ < kMadeAhead) {
-            stage_.prepare(*screen);
+            // The next screen's hidden objects too: its entry shows some of them (the
+            // reading pass's picture, the results' stars and trophy).
+            stage_.prepare(*screen, nextAhead_ == 0);
             if (rehearsal_.compiles()) {
                 stage_.rehearse(*screen);
             }
