@@ -104,11 +104,8 @@ void runWindowInPage(const su::CourseContent& content, std::uint64_t seed)
                                       [] { su::announceReady(); },
                                       {},
                                       {}};
-    hooks->reachable = [s](int n) -> std::shared_ptr<su::DisplayObject> {
-        const int frame = s->course.screenAhead(n);
-        return frame > 0 ? s->course.timeline().preview(frame) : nullptr;
-    };
-    hooks->screen = [s] { return s->course.timeline().currentFrame(); };
+    hooks->reachable = [s](int n) { return s->course.previewAhead(n); };
+    hooks->screen = [s] { return s->course.screenAndAnswers(); };
     hooks->updateNotices = [s, soundShown = false, reviewShown = false, linkFailures = 0,
                             writeFailures = 0](su::WindowNotices& notices) mutable {
         if (s->audio.silent() && !soundShown) {

@@ -134,11 +134,8 @@ WindowHooks courseWindowHooks(Platform& platform, SdlAppControl& app, SdlText& t
     hooks.rasterCacheDir = options.pictureCacheDir;
     // Every screen of the course can be reached in time; they are offered nearest first,
     // so that the screens the learner may open next are made first.
-    hooks.reachable = [&course](int n) -> std::shared_ptr<DisplayObject> {
-        const int frame = course.screenAhead(n);
-        return frame > 0 ? course.timeline().preview(frame) : nullptr;
-    };
-    hooks.screen = [&course] { return course.timeline().currentFrame(); };
+    hooks.reachable = [&course](int n) { return course.previewAhead(n); };
+    hooks.screen = [&course] { return course.screenAndAnswers(); };
     hooks.afterFirstPresent = [&app, &options] {
         if (options.exitAfterFirstFrame) {
             reportFirstPresent("spanish-unit1");

@@ -51,5 +51,44 @@ TEST_F(LessonFlow, TwelveSkipsStoreZeroRightAndTwelveSkipped)
     EXPECT_EQ(file("dataqvt-001-l1.txt"), "0|0|12");
 }
 
+TEST_F(LessonFlow, AResultsScreenMadeAheadShowsTheCountsItsEntryWillShow)
+{
+    // The window makes the screens ahead from previews; the results' counts come from the
+    // run, so their preview must show them as the run stands, and the number the window
+    // watches must change with every answer so that the preview is made again.
+    auto previewOf = [&](int frame) -> std::shared_ptr<DisplayObject> {
+        for (int n = 0; const int f = course().screenAhead(n); ++n) {
+            if (f == frame) {
+                return course().previewAhead(n);
+            }
+        }
+        return nullptr;
+    };
+    // Eleven skips, then the last statement answered right: the wait before the results
+    // is when the window makes them.
+    tap("startButton");
+    for (int k = 1; k <= 3; ++k) {
+        tap("nextButton");
+    }
+    tap("nextToButton");
+    for (int i = 0; i < 11; ++i) {
+        tap("skipButton");
+    }
+    const int before = course().screenAndAnswers();
+    tapRightStatement();
+    EXPECT_NE(course().screenAndAnswers(), before) << "the same screen, one answer later";
+    const auto preview = previewOf(resultsFrame(1));
+    ASSERT_NE(preview, nullptr);
+    wait(kReadingWaitMs);
+    ASSERT_EQ(frame(), resultsFrame(1));
+    for (const char* name : {"correctCounterText", "wrongCounterText", "skipCounterText",
+                             "effectivenessPercentage", "messageLesson"}) {
+        ASSERT_NE(preview->find(name), nullptr) << name;
+        EXPECT_EQ(preview->find(name)->text, at(name)->text) << name;
+    }
+    EXPECT_EQ(at("skipCounterText")->text, "11");
+    EXPECT_EQ(at("correctCounterText")->text, "1");
+}
+
 } // namespace
 } // namespace su::test

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backends/sdl/canvas.h"
+#include "backends/sdl/draw_rehearsal.h"
 #include "backends/sdl/font_cache.h"
 #include "backends/sdl/offscreen.h"
 #include "backends/sdl/raster_cache.h"
@@ -685,6 +686,64 @@ TEST_F(RenderTest, NothingUnderTheOpaqueCoverOrOffTheStageIsMadeUntilItCanShow)
     root_->children()[1]->x = 40;
     stage.draw(*root_);
     EXPECT_EQ(stage.texturesCreated(), 3u);
+}
+
+TEST_F(RenderTest, ARehearsalMakesWhatACoverHidesAndLeavesTheNextFrameAsItWas)
+{
+    // Rehearsed while idle, the screen under an opaque cover is drawn into the back buffer
+    // (its textures made, its drawing code made by a renderer that compiles it), and the
+    // kinds of drawing the stage does are tried once each: the next frame is drawn as it
+    // would have been, with nothing more to make, and the renderer's state is as it was.
+    CountingStage sdl;
+    ASSERT_NE(sdl.renderer(), nullptr);
+    StageRenderer stage(sdl.renderer(), text_, dir_);
+    addText("Debajo", Box{40, 100, 400, 60});
+    auto cover = stageCover("#1b2333");
+    auto title = node(NodeType::Text, 0, 450, 480, 50);
+    title->text = "Encima";
+    cover->addChild(title);
+    root_->addChild(cover);
+    stage.draw(*root_, true);
+    ASSERT_EQ(stage.texturesCreated(), 1u) << "only the text on the cover";
+    std::vector<std::uint32_t> before;
+    for (int y = 0; y < 800; y += 7) {
+        for (int x = 0; x < 480; x += 3) {
+            before.push_back(sdl.at(x, y));
+        }
+    }
+
+    stage.rehearse(*root_);
+    EXPECT_EQ(stage.texturesCreated(), 2u) << "the text under the cover";
+    SDL_SetRenderDrawColor(sdl.renderer(), 1, 2, 3, 4);
+    SDL_SetRenderDrawBlendMode(sdl.renderer(), SDL_BLENDMODE_ADD);
+    DrawRehearsal rehearsal(sdl.renderer(), true);
+    int steps = 0;
+    for (; rehearsal.pending() && steps < 100; ++steps) {
+        rehearsal.step();
+    }
+    EXPECT_GT(steps, 0);
+    EXPECT_FALSE(rehearsal.pending());
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    Uint8 a = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawColor(sdl.renderer(), &r, &g, &b, &a);
+    SDL_GetRenderDrawBlendMode(sdl.renderer(), &blend);
+    EXPECT_EQ(std::make_tuple(r, g, b, a), std::make_tuple(1, 2, 3, 4));
+    EXPECT_EQ(blend, SDL_BLENDMODE_ADD);
+    EXPECT_EQ(SDL_GetRenderTarget(sdl.renderer()), nullptr);
+    EXPECT_FALSE(DrawRehearsal(sdl.renderer()).pending()) << "the software renderer makes no code";
+
+    stage.draw(*root_, true);
+    EXPECT_EQ(stage.texturesCreated(), 2u);
+    std::vector<std::uint32_t> after;
+    for (int y = 0; y < 800; y += 7) {
+        for (int x = 0; x < 480; x += 3) {
+            after.push_back(sdl.at(x, y));
+        }
+    }
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(RenderTest, AFadingCoverLooksAsIfBlendedOverWhatLiesUnderIt)

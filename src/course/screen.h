@@ -6,6 +6,8 @@
 
 namespace su {
 
+class DisplayObject;
+
 // Where a screen is entered: its frame and, for a lesson's screens, the lesson (from 1)
 // and the screen's number in its stage (from 1); both 0 outside the lessons.
 struct ScreenPlace {
@@ -25,6 +27,11 @@ public:
     // Runs as the playhead leaves the frame, before the next frame's enter(); what the
     // timeline discards with the frame needs no leave step.
     virtual void leave() {}
+    // Shows on `screen`, a copy of the frame's objects as authored that is not on the
+    // stage, what entering the screen now would show in place of what is authored, so that
+    // what is made ahead of the entry is what the entry draws. Changes nothing else. Most
+    // screens show what is authored, or what a preview cannot know yet.
+    virtual void preview(DisplayObject& /*screen*/, const ScreenPlace& /*at*/) const {}
 
 protected:
     Screen() = default;

@@ -5,7 +5,11 @@
 #include "course/lesson_steps.h"
 #include "lesson/rating.h"
 #include "lesson/results.h"
+#include "runtime/display.h"
 #include "runtime/log.h"
+
+#include <string>
+#include <vector>
 
 namespace su {
 
@@ -32,7 +36,34 @@ std::shared_ptr<const Look> restyled(const Look& own, const Look& style)
     return look;
 }
 
+// The texts of the counts, the percentage and its message, by the objects that show them.
+struct CountText {
+    const char* name;
+    std::string text;
+};
+std::vector<CountText> countTexts(std::int32_t right, std::int32_t wrong, std::int32_t skipped)
+{
+    const Rating rating = rateEffectiveness(right);
+    // The band of the percentage: 0 when nothing was counted, as the rule rates 0.
+    return {{"correctCounterText", std::to_string(right)},
+            {"effectivenessPercentage", std::to_string(right != 0 ? rating.percentage : 0)},
+            {"wrongCounterText", std::to_string(wrong)},
+            {"skipCounterText", std::to_string(skipped)},
+            {"messageLesson", std::string(rating.message)}};
+}
+
 } // namespace
+
+void ResultsScreen::preview(DisplayObject& screen, const ScreenPlace& /*at*/) const
+{
+    for (const auto& [name, text] :
+         countTexts(lesson_.storedInt("E1Right"), lesson_.storedInt("E1Wrong"),
+                    lesson_.storedInt("E1Skip"))) {
+        if (DisplayObject* o = screen.find(name)) {
+            o->text = text;
+        }
+    }
+}
 
 void ResultsScreen::enter(const ScreenPlace& at)
 {
@@ -105,19 +136,14 @@ void ResultsScreen::showCounts()
     shown_.lastRight = lastRight;
     const std::int32_t right = lesson_.storedInt("E1Right");
     if (right != 0) {
-        context_.setText("correctCounterText", std::to_string(right));
         shown_.lastRight = right;
         shown_.percentage = rateEffectiveness(right).percentage;
-    } else {
-        context_.setText("correctCounterText", "0");
     }
-    context_.setText("effectivenessPercentage", std::to_string(shown_.percentage));
-    context_.setText("wrongCounterText", std::to_string(lesson_.storedInt("E1Wrong")));
-    context_.setText("skipCounterText", std::to_string(lesson_.storedInt("E1Skip")));
-
-    // The band of the percentage: 0 when nothing was counted, as the rule rates 0.
     shown_.message = std::string(rateEffectiveness(right).message);
-    context_.setText("messageLesson", shown_.message);
+    for (const auto& [name, text] :
+         countTexts(right, lesson_.storedInt("E1Wrong"), lesson_.storedInt("E1Skip"))) {
+        context_.setText(name, text);
+    }
 }
 
 void ResultsScreen::repeatLesson()

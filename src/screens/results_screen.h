@@ -36,6 +36,8 @@ public:
     }
 
     void enter(const ScreenPlace& at) override;
+    // The counts, the percentage and its message as the run stands.
+    void preview(DisplayObject& screen, const ScreenPlace& at) const override;
     [[nodiscard]] const Shown& shown() const { return shown_; }
     [[nodiscard]] const ReviewSheet& review() const { return review_; }
 

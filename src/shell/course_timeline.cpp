@@ -76,6 +76,34 @@ int CourseTimeline::screenAhead(int n)
     return n >= 0 && n < static_cast<int>(ahead_.size()) ? ahead_[static_cast<std::size_t>(n)] : 0;
 }
 
+std::shared_ptr<DisplayObject> CourseTimeline::previewAhead(int n)
+{
+    const int frame = screenAhead(n);
+    if (frame <= 0) {
+        return nullptr;
+    }
+    auto screen = timeline_.preview(frame);
+    for (const auto& p : placed_) {
+        if (p.place.frame == frame) {
+            p.screen->preview(*screen, p.place);
+            break;
+        }
+    }
+    return screen;
+}
+
+int CourseTimeline::screenAndAnswers() const
+{
+    // As stored: the counts the results show.
+    std::uint32_t answers = 0;
+    for (const char* key : {"E1Right", "E1Wrong", "E1Skip"}) {
+        answers += static_cast<std::uint32_t>(lesson_.storedInt(key));
+    }
+    // The frame in the low bits (the timeline has fewer than 1024), the answers above.
+    return static_cast<int>((answers << 10U) ^
+                            static_cast<std::uint32_t>(timeline_.currentFrame()));
+}
+
 CourseTimeline::~CourseTimeline()
 {
     // Handlers on the app-wide events capture the screens; they go with them.

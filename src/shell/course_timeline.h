@@ -7,6 +7,7 @@
 // reports.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "content/course_content.h"
@@ -43,6 +44,12 @@ public:
     // menu, the glossary and the credits, which most screens lead to, then all the others
     // in course order. The current screen is not among them.
     [[nodiscard]] int screenAhead(int n);
+    // Screen n's frame as it would stand on the stage if entered now (the results with
+    // the run's counts), or null past the last: for making it ahead of its entry.
+    [[nodiscard]] std::shared_ptr<DisplayObject> previewAhead(int n);
+    // A number that changes when the screen does, and when an answer changes what the
+    // screens ahead would show.
+    [[nodiscard]] int screenAndAnswers() const;
     [[nodiscard]] DisplayObject& root() { return timeline_.root(); }
     [[nodiscard]] const CourseContent& content() const { return content_; }
     [[nodiscard]] Platform& platform() { return platform_; }

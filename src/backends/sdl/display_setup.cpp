@@ -111,6 +111,10 @@ void setDisplayHints()
     // The software renderer draws into the window's own surface; the system's shared image
     // shows it faster than a GL texture uploaded anew every frame would.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Draws go to the renderer in batches even when a renderer is asked for by name (SDL
+    // then sends each draw on its own, in case the program calls OpenGL itself, which this
+    // one never does): a frame is a few hundred texture copies.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
 }
 
 EarlyDisplay::EarlyDisplay()

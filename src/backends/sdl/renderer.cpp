@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "backends/sdl/draw_pass.h"
+#include "backends/sdl/draw_rehearsal.h"
 #include "backends/sdl/focus.h"
 #include "backends/sdl/vector_art.h"
 
@@ -160,6 +161,14 @@ void StageRenderer::prepareWith(const DisplayObject& root, PreparePass::Reach re
 void StageRenderer::prepare(DisplayObject& root, bool hiddenToo)
 {
     prepareWith(root, hiddenToo ? PreparePass::Reach::HiddenToo : PreparePass::Reach::Shown);
+}
+
+void StageRenderer::rehearse(const DisplayObject& root)
+{
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    DrawPass pass(*this, nullptr, false, topCover(root));
+    walkStage(root, pass);
+    finishDrawing(renderer_);
 }
 
 void StageRenderer::prepareAhead(DisplayObject& screen)

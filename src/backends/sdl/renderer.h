@@ -66,6 +66,11 @@ public:
     // While an opaque cover hides what lies under it, draws that into the layer a fade of
     // the cover uses, so that the fade's first frame finds it drawn.
     void prepareUnderCover(DisplayObject& root);
+    // Draws into the back buffer, not to be shown (the next frame draws over all of it),
+    // what the root holds under its top cover, or all of it without one: a renderer that
+    // makes its drawing code on first use (OpenGL in software) makes it for that screen
+    // now, while the app is idle, instead of on the frame that first shows it.
+    void rehearse(const DisplayObject& root);
     // For a screen not yet on the stage: rasterises its pictures into the raster cache,
     // keeping nothing in memory.
     void prepareAhead(DisplayObject& screen);

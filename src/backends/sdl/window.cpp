@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backends/sdl/display_setup.h"
+#include "backends/sdl/draw_rehearsal.h"
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
@@ -71,7 +72,7 @@ public:
     Window(WindowHooks& hooks, SDL_Window* window, SDL_Renderer* renderer)
         : hooks_(hooks), window_(window), renderer_(renderer),
           stage_(renderer, hooks.fonts, hooks.contentDir, hooks.rasterCacheDir),
-          input_(hooks.keys, hooks.gestures, hooks.root),
+          rehearsal_(renderer), input_(hooks.keys, hooks.gestures, hooks.root),
           startCounter_(SDL_GetPerformanceCounter()), startUs_(hooks.scheduler.now())
     {
     }
@@ -120,6 +121,7 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     StageRenderer stage_;
+    DrawRehearsal rehearsal_;
     InputMapper input_;
     Uint64 startCounter_;
     TimeUs startUs_;
@@ -147,7 +149,13 @@ private:
     // When the environment names a file, how long each frame took to draw and present,
     // written there at the end, for measuring the window.
     const char* frameTimesFile_ = SDL_getenv("SPANISH_UNIT1_FRAME_TIMES");
-    std::vector<std::pair<double, std::uint64_t>> frameTimesMs_; // and textures made
+    struct FrameTime {
+        double ms = 0;          // drawing and presenting
+        std::uint64_t made = 0; // textures made for it
+        TimeUs at = 0;          // on the app's clock, when it began
+        int screen = 0;         // the screen it showed
+    };
+    std::vector<FrameTime> frameTimes_;
 };
 
 TimeUs Window::clock() const
@@ -193,6 +201,7 @@ void Window::fit()
 void Window::present()
 {
     const Uint64 began = SDL_GetPerformanceCounter();
+    const TimeUs beganAt = frameTimesFile_ != nullptr ? clock() : 0;
     // A size that changed without telling (a full screen the desktop did not grant) is
     // noticed here, before a frame is drawn for the old one.
     if (int dw = 0, dh = 0; SDL_GetRendererOutputSize(renderer_, &dw, &dh) == 0 && dw > 0 &&
@@ -214,9 +223,11 @@ void Window::present()
     dirty_ = false;
     ++framesDrawn_;
     if (frameTimesFile_ != nullptr) {
-        frameTimesMs_.emplace_back(static_cast<double>(SDL_GetPerformanceCounter() - began) *
-                                       1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()),
-                                   stage_.texturesCreated() - texturesBefore_);
+        frameTimes_.push_back(
+            FrameTime{static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
+                          static_cast<double>(SDL_GetPerformanceFrequency()),
+                      stage_.texturesCreated() - texturesBefore_, beganAt - startUs_,
+                      hooks_.screen ? hooks_.screen() : 0});
     }
     if (stage_.texturesCreated() != texturesBefore_) {
         texturesBefore_ = stage_.texturesCreated();
@@ -324,7 +335,8 @@ bool Window::prepareWhenIdle()
 {
     constexpr TimeUs kSlackUs = 4000; // less than this before the next tick: no time to spare
     followScreenAndSize();
-    if (!prepareDue_ && !underDue_ && !keepShown_ && (nextAhead_ < 0 || settledAt_)) {
+    if (!rehearsal_.pending() && !prepareDue_ && !underDue_ && !keepShown_ &&
+        (nextAhead_ < 0 || settledAt_)) {
         if (!settledAt_ && hooks_.allPrepared) {
             hooks_.allPrepared();
         }
@@ -339,7 +351,8 @@ bool Window::prepareWhenIdle()
     }
     prepareNextPiece();
     texturesBefore_ = stage_.texturesCreated();
-    return prepareDue_ || underDue_ || keepShown_ || (nextAhead_ >= 0 && !settledAt_);
+    return rehearsal_.pending() || prepareDue_ || underDue_ || keepShown_ ||
+           (nextAhead_ >= 0 && !settledAt_);
 }
 
 void Window::followScreenAndSize()
@@ -360,16 +373,22 @@ void Window::followScreenAndSize()
     }
 }
 
-// One piece of work per idle moment, so that a tap waits for one screen at most.
+// One piece of work per idle moment, so that a tap waits for one screen at most. The
+// renderer's own preparing comes first: the splash's fade is the first to need it.
 void Window::prepareNextPiece()
 {
     // The screens nearest the current one whose textures are made ahead; they take little
     // memory, and the textures of those not reached are let go as unused ones are.
     constexpr int kMadeAhead = 5;
-    if (prepareDue_) {
+    if (rehearsal_.pending()) {
+        rehearsal_.step();
+    } else if (prepareDue_) {
         prepareDue_ = false;
         underDue_ = true;
         stage_.prepare(hooks_.root(), true);
+        if (rehearsal_.compiles()) {
+            stage_.rehearse(hooks_.root()); // what shows once a cover over it goes
+        }
     } else if (underDue_) {
         underDue_ = false;
         stage_.prepareUnderCover(hooks_.root());
@@ -380,7 +399,12 @@ void Window::prepareNextPiece()
         // The size may change again: screens ahead wait until it has settled.
     } else if (const auto screen = hooks_.reachable ? hooks_.reachable(nextAhead_) : nullptr) {
         if (nextAhead_ < kMadeAhead) {
-            stage_.prepare(*screen);
+            // The next screen's hidden objects too: its entry shows some of them (the
+            // reading pass's picture, the results' stars and trophy).
+            stage_.prepare(*screen, nextAhead_ == 0);
+            if (rehearsal_.compiles()) {
+                stage_.rehearse(*screen);
+            }
         } else {
             stage_.prepareAhead(*screen);
         }
@@ -406,8 +430,10 @@ void Window::writeFrameTimes() const
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     out << "# " << w << 'x' << h << ' ' << (info.name != nullptr ? info.name : "?") << '\n';
-    for (const auto& [ms, made] : frameTimesMs_) {
-        out << ms << ' ' << made << '\n';
+    // A line a frame: milliseconds, textures made, then when (app milliseconds since the
+    // window opened) and on which screen, to find a slow frame in the script.
+    for (const auto& f : frameTimes_) {
+        out << f.ms << ' ' << f.made << ' ' << f.at / 1000 << ' ' << f.screen << '\n';
     }
 }
 

@@ -99,7 +99,8 @@ struct WindowHooks {
     // rest are rasterised, so that a screen's first frame costs what a later one does.
     // May be empty.
     std::function<std::shared_ptr<DisplayObject>(int n)> reachable{};
-    // Which screen shows, as a number that changes when the screen does: what is
+    // Which screen shows, as a number that changes when the screen does, or when what the
+    // screens ahead would show does (an answer changes the results' counts): what is
     // reachable is then offered anew. May be empty.
     std::function<int()> screen{};
     // When set, runWindow opens the window, hands its loop here to be run a step at a time
