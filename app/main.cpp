@@ -13,6 +13,7 @@
 
 #include "backends/sdl/display_setup.h"
 #include "backends/sdl/sdl_text.h"
+#include "backends/sdl/vector_art.h"
 #include "content/course_content.h"
 #include "data_location.h"
 #include "drive.h"
@@ -83,7 +84,17 @@ int checkContent(const std::string& dir)
         su::errorLog("--check-content: the folder name is empty");
         return kBadCommandLineExitCode;
     }
-    const auto problems = su::checkCourseContent(dir, su::findSystemFont, su::screenListProblems);
+    // Beyond what the start looks at: every picture is drawn once, as the window would.
+    const auto alsoCheck = [](const su::CourseContent& content) {
+        auto problems = su::screenListProblems(content);
+        for (const auto& file : content.pictureFiles) {
+            if (!su::svgFileDraws(file)) {
+                problems.push_back(file + ": cannot be drawn (not a whole SVG picture)");
+            }
+        }
+        return problems;
+    };
+    const auto problems = su::checkCourseContent(dir, su::findSystemFont, alsoCheck);
     for (const auto& p : problems) {
         su::errorLog(p);
     }

@@ -93,8 +93,9 @@ class SoundCheck(unittest.TestCase):
         for file in assets["sounds"].values():
             shutil.copy(CONTENT / file, self.dir / file)
 
-    def problems(self):
-        return sound_stats.problems(*sound_stats.measure(self.dir, self.dir / "course.json"))
+    def problems(self, folder=None):
+        folder = folder or self.dir
+        return sound_stats.problems(*sound_stats.measure(folder, folder / "course.json"))
 
     def test_the_fixture_passes_until_spoilt(self):
         self.assertEqual(self.problems(), [])
@@ -151,11 +152,16 @@ class SoundCheck(unittest.TestCase):
                  ("a loud phrase", louder, "gracias", "LUFS, not -20"),
                  ("a loud slow recording", louder, "hola_slow", "LUFS, not -20"),
                  ("a slow recording not listed", unlisted, "adios_slow", "not in assets.json")]
+        spoilt = []
         for what, spoil, name, message in cases:
+            self.setUp()
+            spoil(name)
+            spoilt.append((what, name, message, self.dir))
+        # The spoilt files of every case are metered together; each case is judged alone.
+        sound_stats.measure_all([(d, d / "course.json") for *_, d in spoilt])
+        for what, name, message, folder in spoilt:
             with self.subTest(what):
-                self.setUp()
-                spoil(name)
-                found = self.problems()
+                found = self.problems(folder)
                 self.assertTrue(any(p.startswith(name) and message in p for p in found), found)
 
 

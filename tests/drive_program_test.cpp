@@ -180,7 +180,7 @@ TEST(DriveProgram, EachWholeLineSentIsAnsweredWithoutWaitingForMore)
     ASSERT_EQ(lines.size(), 10U);
     EXPECT_EQ(json::parse(lines[1])["tapped"], "startButton");
     EXPECT_EQ(json::parse(lines[4])["frame"], kMainMenuFrame);
-    EXPECT_EQ(json::parse(lines[5])["time"], 3132);
+    EXPECT_EQ(json::parse(lines[5])["time"], kSplashOverMs + 100 + 16 + 16);
     EXPECT_EQ(lines[6], lines[8]);
 }
 

@@ -371,7 +371,14 @@ TEST_F(DriveProtocol, StateTextReportsWhatTheAppHoldsAsTheLibraryWritesIt)
         std::string text;
         appendStateText(text, session(), taken);
         const json s = json::parse(text);
-        EXPECT_EQ(s.dump(-1, ' ', false, json::error_handler_t::replace), text);
+        // Shown around the first byte that differs: the whole answer is tens of kilobytes.
+        const std::string dumped = s.dump(-1, ' ', false, json::error_handler_t::replace);
+        const auto at = static_cast<std::size_t>(
+            std::mismatch(text.begin(), text.end(), dumped.begin(), dumped.end()).first -
+            text.begin());
+        const std::size_t from = at < 40 ? 0 : at - 40;
+        EXPECT_EQ(text.substr(from, 120), dumped.substr(from, 120))
+            << "the answer is not the library's own dump of itself from byte " << at;
         auto& course = session().course();
         EXPECT_EQ(s.at("time"), session().scheduler.nowMs());
         EXPECT_EQ(s.at("frame"), course.timeline().currentFrame());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,35 @@ TEST(UnitShape, AUnitThatDoesNotFitIsRefusedNamingEveryFault)
         EXPECT_NE(start.err.find("cannot start: " + prefix + c.faults.front()), std::string::npos)
             << start.err;
     }
+}
+
+// The start looks only at the first bytes of each picture, to stay quick; the check of a
+// folder draws every picture as the window would, so a picture cut short that still
+// begins as an SVG is named there, and a file named for another fault is not named again.
+TEST(UnitShape, TheCheckOfAFolderDrawsEveryPictureAndNamesOneThatCannotBeDrawn)
+{
+    UnitFolder unit;
+    std::string splash;
+    {
+        std::ifstream in(fs::path(SU_SOURCE_CONTENT_DIR) / "pictures/splash.svg");
+        splash.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(splash.size(), 120u);
+    fs::remove(unit.path("pictures/splash.svg"));
+    std::ofstream(unit.path("pictures/splash.svg")) << splash.substr(0, 120);
+    fs::remove(unit.path("pictures/star.svg"));
+    std::ofstream(unit.path("pictures/star.svg")) << "no picture at all";
+
+    const ProcessResult check =
+        runApp(unitOptions(unit, {"--check-content", unit.path().string()}));
+    EXPECT_EQ(check.exitCode(), 2) << check.err;
+    const auto lines = nonEmptyLines(check.err);
+    ASSERT_EQ(lines.size(), 3u) << check.err;
+    const auto prefix = unit.path().string() + "/";
+    EXPECT_NE(lines[0].find(prefix + "pictures/star.svg: is not an SVG picture"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(prefix + "pictures/splash.svg: cannot be drawn"), std::string::npos)
+        << lines[1];
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "app_process.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/window.h"
+#include "course_times.h"
 #include "test_files.h"
 #include "window_session.h"
 
@@ -26,7 +27,8 @@ TEST(WindowNoticeTest, WithoutASoundDeviceTheWindowSaysSoWhenTheFirstPhrasePlays
     test::TempDir dir;
     const auto shot = dir.path() / "window.png";
     test::putFile(dir.path() / "lesson.script",
-                  "tap startButton\nwait 900\nscreenshot " + shot.string() + "\nwait 50\nquit\n");
+                  "tap startButton\n" + test::waitCommand(kPhraseDelayMs + 100) + "\nscreenshot " +
+                      shot.string() + "\nwait 50\nquit\n");
     test::ProcessOptions options;
     options.args = {"--data-dir", (dir.path() / "data").string()};
     options.setEnv = {{"SDL_VIDEODRIVER", "dummy"},
@@ -44,7 +46,8 @@ TEST(WindowNoticeTest, WithoutASoundDeviceTheWindowSaysSoWhenTheFirstPhrasePlays
 TEST(WindowNoticeTest, WithASoundDeviceThereIsNoNotice)
 {
     test::TempDir dir;
-    test::putFile(dir.path() / "lesson.script", "tap startButton\nwait 900\nquit\n");
+    test::putFile(dir.path() / "lesson.script",
+                  "tap startButton\n" + test::waitCommand(kPhraseDelayMs + 100) + "\nquit\n");
     test::ProcessOptions options;
     options.args = {"--data-dir", (dir.path() / "data").string()};
     options.setEnv = {{"SDL_VIDEODRIVER", "dummy"},

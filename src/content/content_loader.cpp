@@ -733,8 +733,14 @@ std::vector<std::string> checkCourseContent(const std::filesystem::path& dir,
                                             const ContentCheck& alsoCheck)
 {
     Problems problems;
-    const CourseContent content = readContent(dir, systemFonts, problems);
+    CourseContent content = readContent(dir, systemFonts, problems);
     if (alsoCheck && problems.screensRead) {
+        // The caller's checks see only the files that passed the folder's own: a file is
+        // named once.
+        std::erase_if(content.pictureFiles, [&](const std::string& file) {
+            return std::any_of(problems.list.begin(), problems.list.end(),
+                               [&](const std::string& p) { return p.rfind(file + ": ", 0) == 0; });
+        });
         for (auto& p : alsoCheck(content)) {
             problems.list.push_back(std::move(p));
         }

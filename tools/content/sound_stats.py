@@ -411,15 +411,25 @@ MEASURED = {}
 
 
 def measure(content_dir, course_file):
-    rows, missing = catalogue(content_dir, course_file)
-    keys = []
+    return measure_all([(content_dir, course_file)])[0]
+
+
+def measure_all(courses):
+    """Measures the sounds of each (content folder, course file) pair: a (measures,
+    names missing from the assets) pair for each, in order. The files not measured yet
+    in this process go through one ffmpeg run together."""
+    listed = []
     wanted = {}
-    for name, path, text, slow, joined in rows:
-        data = path.read_bytes()
-        key = (hashlib.sha256(data).hexdigest(), name, text, slow, joined)
-        keys.append(key)
-        if key not in MEASURED and key not in wanted:
-            wanted[key] = (name, path, text, slow, joined, data)
+    for content_dir, course_file in courses:
+        rows, missing = catalogue(content_dir, course_file)
+        keys = []
+        for name, path, text, slow, joined in rows:
+            data = path.read_bytes()
+            key = (hashlib.sha256(data).hexdigest(), name, text, slow, joined)
+            keys.append(key)
+            if key not in MEASURED and key not in wanted:
+                wanted[key] = (name, path, text, slow, joined, data)
+        listed.append((keys, missing))
     read = {}
     for key, (name, path, text, slow, joined, data) in wanted.items():
         rate, samples = read_samples(path)
@@ -436,7 +446,7 @@ def measure(content_dir, course_file):
             rate=syllables(text) / span if text and span > 0 else None, lufs=lufs, peak=peak,
             silence=silence, bare=bare(data), silences=silences(levels), loss=lufs - small,
             question=kind, ending=question_ending(levels, raw, text) if kind else None)
-    return [dict(MEASURED[key]) for key in keys], missing
+    return [([dict(MEASURED[key]) for key in keys], missing) for keys, missing in listed]
 
 
 def problems(measured, missing):

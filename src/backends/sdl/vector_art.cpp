@@ -281,4 +281,12 @@ SDL_Surface* rasteriseSvgFile(const std::filesystem::path& file, int w, int h)
     return rasteriseSvg(svg, w, h);
 }
 
+bool svgFileDraws(const std::filesystem::path& file)
+{
+    constexpr int kCheckSize = 16;
+    SDL_Surface* drawn = rasteriseSvgFile(file, kCheckSize, kCheckSize);
+    SDL_FreeSurface(drawn);
+    return drawn != nullptr;
+}
+
 } // namespace su

@@ -54,5 +54,8 @@ std::string checkboxSvg(int edge, double scale, bool selected);
 // out smaller along one side). Null when it does not parse.
 SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h);
 SDL_Surface* rasteriseSvgFile(const std::filesystem::path& file, int w, int h);
+// Whether the picture file draws, as the window would draw it (small, for a check of a
+// content folder).
+bool svgFileDraws(const std::filesystem::path& file);
 
 } // namespace su
