@@ -1125,3 +1125,51 @@ TEST(CanvasTest, TranslucentDrawingLooksLikeBlendingWhicheverWayTheSoftwareRende
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(window);
 }
+
+// The texts of the first frame are kept as pictures: a later launch draws the same pixels
+// from them, and a text changed since is set anew, never taken from the old entry.
+TEST_F(RenderTest, FirstFrameTextsComeBackFromTheRasterCacheAndAChangedTextIsSetAnew)
+{
+    const fs::path cache = dir_ / "cache";
+    const auto keptTexts = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(cache, ec)) {
+            n += e.path().filename().string().starts_with("k") ? 1 : 0;
+        }
+        return n;
+    };
+    const auto launch = [&] {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 480, 800, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        std::vector<std::uint32_t> px;
+        {
+            StageRenderer stage(r, text_, dir_, cache);
+            stage.setTransform(1, 0, 0);
+            stage.draw(*root_, true);
+            SDL_RenderPresent(r);
+            px.resize(480 * 800);
+            for (int y = 0; y < 800; ++y) {
+                std::memcpy(&px[static_cast<std::size_t>(y) * 480],
+                            static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch, 480 * 4);
+            }
+        }
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+        return px;
+    };
+    auto title = addText("Unidad uno", Box{20, 100, 440, 60}, 32);
+    addText("Hola", Box{20, 300, 440, 40}, 20);
+    const auto first = launch();
+    ASSERT_EQ(keptTexts(), 2);
+    EXPECT_EQ(launch(), first);
+    EXPECT_EQ(keptTexts(), 2);
+
+    title->text = "Unidad dos";
+    const auto changed = launch();
+    EXPECT_EQ(keptTexts(), 3);
+    EXPECT_NE(changed, first);
+    // What a launch without the cache draws for the changed text.
+    StagePixels plain = render();
+    EXPECT_EQ(changed, plain.argb);
+}

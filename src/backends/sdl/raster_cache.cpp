@@ -351,6 +351,37 @@ void RasterCache::keepWithinCeiling(const std::filesystem::path& fresh)
     onDisk_ = static_cast<std::intmax_t>(total);
 }
 
+std::uint64_t RasterCache::madeKey(std::string_view made)
+{
+    return fnv1a(made.data(), made.size());
+}
+
+std::filesystem::path RasterCache::keyedEntryPath(std::uint64_t key, int w, int h) const
+{
+    if (!enabled() || w <= 0 || h <= 0) {
+        return {};
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "k%016llx-%dx%d.px", static_cast<unsigned long long>(key), w,
+                  h);
+    return dir_ / name;
+}
+
+SDL_Surface* RasterCache::kept(std::uint64_t key, int w, int h)
+{
+    const auto entry = keyedEntryPath(key, w, h);
+    return entry.empty() ? nullptr : load(entry, key, w, h);
+}
+
+void RasterCache::keep(std::uint64_t key, int w, int h, SDL_Surface* surface)
+{
+    const auto entry = keyedEntryPath(key, w, h);
+    if (!entry.empty() && surface != nullptr && surface->w <= w && surface->h <= h &&
+        mayKeep(w, h)) {
+        store(entry, key, w, h, surface);
+    }
+}
+
 SDL_Surface* RasterCache::picture(const std::filesystem::path& file, int w, int h,
                                   const std::function<SDL_Surface*()>& rasterise)
 {

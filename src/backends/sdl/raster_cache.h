@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -45,6 +46,15 @@ public:
     void warm(const std::filesystem::path& file, int w, int h,
               const std::function<SDL_Surface*()>& rasterise);
 
+    // A picture known by a key of the caller's own, which must sum up everything it was
+    // made from (what it shows, the files it was drawn from and their sizes and times), at
+    // w x h device pixels or less: the kept one when the cache holds a sound entry, else
+    // null. keep() writes one, under the same rules and ceiling as the rasterised pictures.
+    SDL_Surface* kept(std::uint64_t key, int w, int h);
+    void keep(std::uint64_t key, int w, int h, SDL_Surface* surface);
+    // The key of a text that sums up what a picture was made from.
+    static std::uint64_t madeKey(std::string_view made);
+
     // While held, nothing is written: the sizes a drag passes through are never kept.
     void holdWrites(bool held) { held_ = held; }
     [[nodiscard]] bool writesHeld() const { return held_; }
@@ -62,6 +72,7 @@ private:
         bool ok = false;
     };
     const Key& keyOf(const std::filesystem::path& file);
+    [[nodiscard]] std::filesystem::path keyedEntryPath(std::uint64_t key, int w, int h) const;
     SDL_Surface* load(const std::filesystem::path& entry, std::uint64_t content, int w, int h);
     void store(const std::filesystem::path& entry, std::uint64_t content, int w, int h,
                SDL_Surface* surface);

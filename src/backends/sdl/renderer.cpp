@@ -102,6 +102,9 @@ StageRenderer::StageRenderer(SDL_Renderer* renderer, const SdlText& fonts,
       textures_(renderer), text_(canvas_, fonts, contentDir_, textures_), fade_(renderer),
       raster_(std::move(rasterCacheDir))
 {
+    if (raster_.enabled()) {
+        text_.keepFirstFrameIn(&raster_);
+    }
 }
 
 StageRenderer::~StageRenderer() = default;

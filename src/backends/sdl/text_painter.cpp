@@ -3,8 +3,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
+#include "backends/sdl/raster_cache.h"
 #include "backends/sdl/sdl_text.h"
 
 namespace su {
@@ -186,6 +189,109 @@ TextPainter::Layout TextPainter::layout(const TextBlock& block, int boxW, int bo
     return out;
 }
 
+std::string TextPainter::madeFrom(const TextBlock& block) const
+{
+    const SDL_version* engine = TTF_Linked_Version();
+    std::string made = "text block\x1f" + std::to_string(engine->major) + '.' +
+                       std::to_string(engine->minor) + '.' + std::to_string(engine->patch);
+    for (const auto& p : block.paragraphs) {
+        const auto file = fonts_.fontFor(block.family, p.bold);
+        if (!file) {
+            made += "\x1e-";
+            continue;
+        }
+        const auto path = SdlText::resolve(contentDir_, file->asset);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            made += "\x1e?";
+            continue;
+        }
+        made += '\x1e' + path.string() +
+                (file->syntheticBold ? "\x1f"
+                                       "b"
+                                     : "\x1f"
+                                       "r") +
+                '\x1f' + std::to_string(st.st_size) + '\x1f' + std::to_string(st.st_mtim.tv_sec) +
+                '.' + std::to_string(st.st_mtim.tv_nsec) + '\x1f' + std::to_string(st.st_ino);
+    }
+    return made;
+}
+
+SDL_Surface* TextPainter::blockPicture(const TextBlock& block, int boxW, int boxH, double scale)
+{
+    const Layout laid = layout(block, boxW, boxH, scale);
+    std::vector<std::pair<SDL_Surface*, SDL_Rect>> set;
+    bool fits = !laid.lines.empty();
+    for (const auto& line : laid.lines) {
+        TTF_Font* font = fits ? fontOf(line.fontFile, line.pixelSize, line.syntheticBold) : nullptr;
+        SDL_Surface* s =
+            font == nullptr
+                ? nullptr
+                : TTF_RenderUTF8_Blended(font, line.text.c_str(),
+                                         SDL_Color{line.color.r, line.color.g, line.color.b, 255});
+        if (s == nullptr) {
+            fits = false;
+            break;
+        }
+        const SDL_Rect at{line.x, line.y, s->w, s->h};
+        set.emplace_back(s, at);
+        fits = at.x >= 0 && at.y >= 0 && at.x + at.w <= boxW && at.y + at.h <= boxH;
+        for (std::size_t i = 0; fits && i + 1 < set.size(); ++i) {
+            fits = SDL_HasIntersection(&set[i].second, &at) == SDL_FALSE;
+        }
+    }
+    SDL_Surface* out =
+        fits ? SDL_CreateRGBSurfaceWithFormat(0, boxW, boxH, 32, SDL_PIXELFORMAT_ARGB8888)
+             : nullptr;
+    if (out != nullptr) {
+        SDL_FillRect(out, nullptr, 0);
+    }
+    for (auto& [s, at] : set) {
+        if (out != nullptr) {
+            // Copied as they are, alpha and all: the picture drawn looks as the lines did.
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_Rect to = at;
+            if (SDL_BlitSurface(s, nullptr, out, &to) != 0) {
+                SDL_FreeSurface(out);
+                out = nullptr;
+            }
+        }
+        SDL_FreeSurface(s);
+    }
+    return out;
+}
+
+bool TextPainter::drawAsPicture(const TextBlock& block, const std::string& key,
+                                const DeviceRect& box, double scale, std::uint8_t alpha)
+{
+    // One picture takes one opacity: every paragraph must have the same.
+    for (const auto& p : block.paragraphs) {
+        if (p.color.a != block.paragraphs.front().color.a) {
+            return false;
+        }
+    }
+    const CachedTexture tex = textures_.get("block\x1f" + key, [&]() -> SDL_Surface* {
+        const std::uint64_t made = RasterCache::madeKey(madeFrom(block) + '\x1d' + key);
+        if (SDL_Surface* kept = pictures_->kept(made, box.w, box.h)) {
+            if (kept->w == box.w && kept->h == box.h) {
+                return kept;
+            }
+            SDL_FreeSurface(kept);
+        }
+        SDL_Surface* set = blockPicture(block, box.w, box.h, scale);
+        if (set != nullptr) {
+            pictures_->keep(made, box.w, box.h, set);
+        }
+        return set;
+    });
+    if (tex.texture == nullptr) {
+        return false;
+    }
+    canvas_.copy(tex, nullptr, SDL_Rect{box.x, box.y, tex.width, tex.height},
+                 static_cast<std::uint8_t>(block.paragraphs.front().color.a * alpha / 255));
+    return true;
+}
+
 void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double scale,
                        std::uint8_t alpha)
 {
@@ -193,6 +299,13 @@ void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double sca
         return;
     }
     const std::string key = layoutKey(block, box.w, box.h, scale);
+    if (pictures_ != nullptr && canvas_.mode() == Canvas::Mode::Draw && box.w > 0 && box.h > 0 &&
+        (frame_ == 0 || pictured_.contains(key))) {
+        if (drawAsPicture(block, key, box, scale, alpha)) {
+            pictured_.insert(key);
+            return;
+        }
+    }
     auto it = layouts_.find(key);
     if (it == layouts_.end()) {
         if (layouts_.size() >= kMaxLayouts) {

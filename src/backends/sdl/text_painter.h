@@ -8,6 +8,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "backends/sdl/canvas.h"
@@ -19,6 +20,7 @@ struct SDL_Renderer;
 
 namespace su {
 
+class RasterCache;
 class SdlText;
 
 struct DeviceRect {
@@ -48,6 +50,9 @@ public:
         layouts_.clear();
         order_.clear();
     }
+    // The texts of the first frame drawn are kept in `cache` as whole pictures, so that a
+    // later launch shows them without measuring or setting any text, nor opening a font.
+    void keepFirstFrameIn(RasterCache* cache) { pictures_ = cache; }
 
 private:
     struct Line {
@@ -66,6 +71,16 @@ private:
     using Order = std::list<Layout>; // most recently used first
     Layout layout(const TextBlock& block, int boxW, int boxH, double scale);
     TTF_Font* fontOf(const std::string& file, int px, bool syntheticBold);
+    // Draws the block as one picture, from the raster cache or set now; false when the
+    // block cannot be drawn so (see blockPicture).
+    bool drawAsPicture(const TextBlock& block, const std::string& key, const DeviceRect& box,
+                       double scale, std::uint8_t alpha);
+    // The block's lines set into one picture the size of the box; null when a line leaves
+    // the box or overlaps another, where one picture would not look the same.
+    SDL_Surface* blockPicture(const TextBlock& block, int boxW, int boxH, double scale);
+    // What the block's picture is made from besides the block itself: each font file's
+    // path, size and time, and the font engine's version.
+    std::string madeFrom(const TextBlock& block) const;
 
     Canvas& canvas_;
     const SdlText& fonts_;
@@ -75,6 +90,9 @@ private:
     Order order_;
     std::unordered_map<std::string, Order::iterator> layouts_;
     std::uint64_t frame_ = 0;
+    RasterCache* pictures_ = nullptr;
+    // The blocks drawn as pictures: they stay so while the window keeps its size.
+    std::unordered_set<std::string> pictured_;
 };
 
 } // namespace su
