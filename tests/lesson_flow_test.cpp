@@ -90,5 +90,42 @@ TEST_F(LessonFlow, AResultsScreenMadeAheadShowsTheCountsItsEntryWillShow)
     EXPECT_EQ(at("correctCounterText")->text, "1");
 }
 
+TEST_F(LessonFlow, AMainMenuMadeAheadShowsTheScoresItsEntryWillShow)
+{
+    // From the results, the menu ahead is made after the score was saved: its tiles must
+    // show the new score and stars, as the menu's entry then does.
+    tap("startButton");
+    skipWholeLesson();
+    ASSERT_EQ(frame(), resultsFrame(1));
+    std::shared_ptr<DisplayObject> preview;
+    for (int n = 0; const int f = course().screenAhead(n); ++n) {
+        if (f == 2) {
+            preview = course().previewAhead(n);
+        }
+    }
+    ASSERT_NE(preview, nullptr);
+    tap("homeButton");
+    ASSERT_EQ(frame(), 2);
+    std::vector<std::string> names = {"reviewCard.reviewDueText", "streakText"};
+    for (int n = 1; n <= kLessonCount; ++n) {
+        const std::string tile = "part" + std::to_string(n) + ".";
+        for (const char* part : {"rightResumeStat", "wrongResumeStat", "skipResumeStat"}) {
+            names.push_back(tile + part);
+        }
+        for (int star = 0; star <= 5; ++star) {
+            const std::string path = tile + "starLvl" + std::to_string(star);
+            ASSERT_NE(preview->find(path), nullptr) << path;
+            EXPECT_EQ(preview->find(path)->visible, at(path)->visible) << path;
+        }
+    }
+    for (const auto& name : names) {
+        if (at(name) != nullptr) {
+            ASSERT_NE(preview->find(name), nullptr) << name;
+            EXPECT_EQ(preview->find(name)->text, at(name)->text) << name;
+        }
+    }
+    EXPECT_EQ(preview->find("part1.skipResumeStat")->text, "12");
+}
+
 } // namespace
 } // namespace su::test

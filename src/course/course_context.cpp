@@ -91,6 +91,11 @@ std::string CourseContext::readScoreFile(const std::string& lesson)
     return text;
 }
 
+std::string CourseContext::peekScoreFile(const std::string& lesson) const
+{
+    return progress_.readScoreFile(lesson);
+}
+
 void CourseContext::saveSetting(const std::string& settingName, const std::string& settingValue)
 {
     progress_.saveSetting(settingName, settingValue);

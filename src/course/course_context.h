@@ -62,6 +62,8 @@ public:
     void saveScoreFile(const std::string& lesson, std::int32_t correct, std::int32_t wrong,
                        std::int32_t skipped);
     std::string readScoreFile(const std::string& lesson);
+    // The same text read without a trace, for what is made ahead of a screen's entry.
+    [[nodiscard]] std::string peekScoreFile(const std::string& lesson) const;
     void saveSetting(const std::string& settingName, const std::string& settingValue);
     std::string readSetting(const std::string& settingName);
     void resetApp();

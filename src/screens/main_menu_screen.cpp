@@ -18,7 +18,45 @@ std::string tileButton(int n)
     return "part" + std::to_string(n) + "Button";
 }
 
+constexpr const char* kStatNames[] = {"rightResumeStat", "wrongResumeStat", "skipResumeStat"};
+
+// Whether a tile with this stored score text shows the star level `star`: none stored
+// shows level 0; a stored score shows its rating's level, and none when that is 0.
+bool starShown(int star, const std::string& text)
+{
+    if (text.empty()) {
+        return star == 0;
+    }
+    const int level = rateEffectiveness(scoreFieldToInt(splitScoreText(text)[0])).starLevel;
+    return star != 0 && star == level;
+}
+
 } // namespace
+
+void MainMenuScreen::preview(DisplayObject& screen, const ScreenPlace& /*at*/) const
+{
+    auto setText = [&](const std::string& path, const std::string& text) {
+        if (DisplayObject* o = screen.find(path)) {
+            o->text = text;
+        }
+    };
+    for (int n = 1; n <= lessons_; ++n) {
+        const std::string text = context_.peekScoreFile(lessonId(n));
+        if (!text.empty()) {
+            const auto fields = splitScoreText(text);
+            for (std::size_t f = 0; f < 3 && f < fields.size(); ++f) {
+                setText(tilePath(n, kStatNames[f]), fields[f]);
+            }
+        }
+        for (int star = 0; star <= kStarLevels; ++star) {
+            if (DisplayObject* o = screen.find(tilePath(n, "starLvl" + std::to_string(star)))) {
+                o->visible = starShown(star, text);
+            }
+        }
+    }
+    setText("reviewCard.reviewDueText", reviewDueText());
+    setText("streakText", streakText());
+}
 
 void MainMenuScreen::enter(const ScreenPlace& /*at*/)
 {
@@ -53,15 +91,24 @@ void MainMenuScreen::enter(const ScreenPlace& /*at*/)
 // The card and the streak are on stage only when there is something to show.
 void MainMenuScreen::showReview()
 {
-    const auto& review = context_.review();
     if (context_.probe("reviewCard") != nullptr) {
-        context_.setText("reviewCard.reviewDueText", std::to_string(review.duePhrases().size()));
+        context_.setText("reviewCard.reviewDueText", reviewDueText());
         context_.onClick("reviewCard.reviewCardButton", "reviewCardButtonClick",
                          [this] { reviewCardButtonClick(); });
     }
     if (context_.probe("streakText") != nullptr) {
-        context_.setText("streakText", std::to_string(review.streak()) + " days in a row");
+        context_.setText("streakText", streakText());
     }
+}
+
+std::string MainMenuScreen::reviewDueText() const
+{
+    return std::to_string(context_.review().duePhrases().size());
+}
+
+std::string MainMenuScreen::streakText() const
+{
+    return std::to_string(context_.review().streak()) + " days in a row";
 }
 
 void MainMenuScreen::reviewCardButtonClick()
@@ -136,9 +183,8 @@ void MainMenuScreen::showTileScores()
         auto& fields = tiles_.fields[static_cast<std::size_t>(n - 1)];
         fields = splitScoreText(text);
         // A score with fewer than three fields keeps the authored "0" where one is missing.
-        const char* statNames[] = {"rightResumeStat", "wrongResumeStat", "skipResumeStat"};
         for (std::size_t f = 0; f < 3 && f < fields.size(); ++f) {
-            context_.setText(tilePath(n, statNames[f]), fields[f]);
+            context_.setText(tilePath(n, kStatNames[f]), fields[f]);
         }
         tiles_.lastRight = scoreFieldToInt(fields[0]);
         const Rating rating = rateEffectiveness(tiles_.lastRight);

@@ -47,6 +47,9 @@ public:
     void enter(const ScreenPlace& at) override;
     // The splash that has not begun to fade never will once the menu is left.
     void leave() override;
+    // The tiles' stored scores and stars, the review card's count and the streak as the
+    // files stand.
+    void preview(DisplayObject& screen, const ScreenPlace& at) const override;
     // Frame 1's doing: the splash is to show over the menu's first showing.
     void markSplashToCome() { splashFlag_ = 1; }
 
@@ -61,6 +64,8 @@ private:
     void startNewRun();
     void showTileScores();
     void showReview();
+    [[nodiscard]] std::string reviewDueText() const;
+    [[nodiscard]] std::string streakText() const;
     void reviewCardButtonClick();
     void wireTiles();
     void toggleOptionsSheet(KeyEvent& e);

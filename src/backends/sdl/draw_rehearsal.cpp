@@ -78,6 +78,14 @@ void finishDrawing(SDL_Renderer* renderer)
 
 DrawRehearsal::DrawRehearsal(SDL_Renderer* renderer, bool always) : renderer_(renderer)
 {
+#ifdef __EMSCRIPTEN__
+    // In a browser the page shows whatever was drawn into its canvas as soon as the app
+    // yields, with or without a present: a rehearsal there would flash the screens ahead.
+    // WebGL compiles its drawing code in the browser, out of the app's hands.
+    if (!always) {
+        return;
+    }
+#endif
     SDL_RendererInfo info{};
     if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
         (always || std::strcmp(info.name, "software") != 0)) {

@@ -21,8 +21,9 @@ void finishDrawing(SDL_Renderer* renderer);
 
 class DrawRehearsal {
 public:
-    // Nothing to rehearse for SDL's software renderer, which compiles nothing, unless
-    // `always` asks for it (the tests do, to see that a rehearsal leaves nothing behind).
+    // Nothing to rehearse for SDL's software renderer, which compiles nothing, nor in a
+    // browser, which shows its canvas without a present, unless `always` asks for it (the
+    // tests do, to see that a rehearsal leaves nothing behind).
     explicit DrawRehearsal(SDL_Renderer* renderer, bool always = false);
 
     // Whether the renderer makes drawing code on first use, so that rehearsing pays.
