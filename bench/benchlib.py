@@ -50,10 +50,6 @@ def floor(build):
     return program(build, os.path.join("bench", "bench-floor"))
 
 
-def old_floor(build):
-    return program(build, os.path.join("bench", "bench-floor-assets"))
-
-
 def with_renderer(env, driver):
     """The environment with SDL_RENDER_DRIVER set to driver, or unset for the app's choice."""
     out = dict(env)
@@ -86,9 +82,9 @@ def has_sound_card():
 
 
 def measuring_environment():
-    """The environment both programs run in. Without a sound card, SDL's dummy device
-    stands in for one, so that the mixer really opens and decodes, as on a learner's
-    machine, instead of both programs skipping the audio work."""
+    """The environment the app and the floor run in. Without a sound card, SDL's dummy
+    device stands in for one, so that the app's sound really opens and mixes, as on a
+    learner's machine, instead of skipping the audio work."""
     env = dict(os.environ)
     if "SDL_AUDIODRIVER" not in env and not has_sound_card():
         env["SDL_AUDIODRIVER"] = "dummy"
