@@ -187,39 +187,22 @@ private:
     WriteLog& log_;
 };
 
-class RecordingObject : public SharedObject {
+class RecordingObject : public ForwardingSharedObject {
 public:
     RecordingObject(SharedObject& inner, std::string file, WriteLog& log)
-        : inner_(inner), file_(std::move(file)), log_(log)
+        : ForwardingSharedObject(inner), file_(std::move(file)), log_(log)
     {
-    }
-    [[nodiscard]] std::optional<StoreValue> get(const std::string& key) const override
-    {
-        return inner_.get(key);
-    }
-    void set(const std::string& key, StoreValue value) override
-    {
-        inner_.set(key, std::move(value));
     }
     bool flush() override
     {
-        const bool ok = inner_.flush();
+        const bool ok = ForwardingSharedObject::flush();
         if (ok) {
-            log_.add(file_, encodeStoreValues(inner_.values()));
+            log_.add(file_, encodeStoreValues(values()));
         }
         return ok;
     }
-    [[nodiscard]] const std::map<std::string, StoreValue>& values() const override
-    {
-        return inner_.values();
-    }
-    [[nodiscard]] const std::map<std::string, StoreValue>& flushedValues() const override
-    {
-        return inner_.flushedValues();
-    }
 
 private:
-    SharedObject& inner_;
     std::string file_;
     WriteLog& log_;
 };

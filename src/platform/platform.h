@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -148,6 +149,33 @@ public:
     virtual bool flush() = 0;
     [[nodiscard]] virtual const std::map<std::string, StoreValue>& values() const = 0;
     [[nodiscard]] virtual const std::map<std::string, StoreValue>& flushedValues() const = 0;
+};
+
+// A shared object that hands every call on to another, for one that only adds to what a
+// flush does (keeping a copy elsewhere, recording what was written).
+class ForwardingSharedObject : public SharedObject {
+public:
+    explicit ForwardingSharedObject(SharedObject& inner) : inner_(inner) {}
+    [[nodiscard]] std::optional<StoreValue> get(const std::string& key) const override
+    {
+        return inner_.get(key);
+    }
+    void set(const std::string& key, StoreValue value) override
+    {
+        inner_.set(key, std::move(value));
+    }
+    bool flush() override { return inner_.flush(); }
+    [[nodiscard]] const std::map<std::string, StoreValue>& values() const override
+    {
+        return inner_.values();
+    }
+    [[nodiscard]] const std::map<std::string, StoreValue>& flushedValues() const override
+    {
+        return inner_.flushedValues();
+    }
+
+private:
+    SharedObject& inner_;
 };
 
 class SharedObjectStore {

@@ -70,34 +70,15 @@ void WrittenBackStorage::writeAsync(const std::string& name, std::string content
     writeBackProgress();
 }
 
-class WrittenBackStore::Object : public SharedObject {
+class WrittenBackStore::Object : public ForwardingSharedObject {
 public:
-    explicit Object(SharedObject& inner) : inner_(inner) {}
-    [[nodiscard]] std::optional<StoreValue> get(const std::string& key) const override
-    {
-        return inner_.get(key);
-    }
-    void set(const std::string& key, StoreValue value) override
-    {
-        inner_.set(key, std::move(value));
-    }
+    using ForwardingSharedObject::ForwardingSharedObject;
     bool flush() override
     {
-        const bool ok = inner_.flush();
+        const bool ok = ForwardingSharedObject::flush();
         writeBackProgress();
         return ok;
     }
-    [[nodiscard]] const std::map<std::string, StoreValue>& values() const override
-    {
-        return inner_.values();
-    }
-    [[nodiscard]] const std::map<std::string, StoreValue>& flushedValues() const override
-    {
-        return inner_.flushedValues();
-    }
-
-private:
-    SharedObject& inner_;
 };
 
 WrittenBackStore::WrittenBackStore(std::unique_ptr<SharedObjectStore> inner)
