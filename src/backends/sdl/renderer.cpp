@@ -350,7 +350,7 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
         return;
     }
     drawRoundedBox(r, look.radius * scale_, fill, look.stroke, look.strokeWidth * scale_, alpha);
-    if (canvas_.mode() == Canvas::Mode::Nowhere && look.fill && node.takesTaps()) {
+    if (canvas_.mode() == Canvas::Mode::Nowhere && look.fill && takesTaps(node)) {
         // Made ahead, a control's other looks: the mouse coming over it or a press then
         // finds them made.
         for (const auto& [pressed, hovered] :
