@@ -32,21 +32,21 @@ json tap(const std::string& path, DriveTarget& target)
     if (node == nullptr) {
         return driveFailure("tap: no instance " + path + " on stage");
     }
-    if (!node->visibleOnStage()) {
+    if (!visibleOnStage(*node)) {
         return driveFailure("tap: " + path + " is not visible");
     }
-    node->tap();
+    tap(*node);
     return json{{"ok", true}, {"tapped", path}};
 }
 
 json tapAt(double x, double y, DriveTarget& target)
 {
-    auto* hit = target.root().hitTest(x, y);
+    auto* hit = hitTest(target.root(), x, y);
     if (hit == nullptr) {
         return json{{"ok", true}, {"tapped", nullptr}};
     }
     const auto path = reportedPath(*hit);
-    hit->tap();
+    tap(*hit);
     return json{{"ok", true}, {"tapped", path}};
 }
 

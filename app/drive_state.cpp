@@ -542,8 +542,8 @@ void writeNode(TextOut& w, const DisplayObject& node, double stageX, double stag
 // The children of the stage's root, each with its place on the stage.
 void writeStage(TextOut& w, const DisplayObject& root)
 {
-    const double rootX = root.stageX();
-    const double rootY = root.stageY();
+    const double rootX = stageX(root);
+    const double rootY = stageY(root);
     w.array(root.children(),
             [&w, rootX, rootY](const auto& c) { writeNode(w, *c, c->x + rootX, c->y + rootY); });
 }
@@ -734,7 +734,7 @@ json stateJson(HeadlessSession& session, const TakenRecords& taken)
 
 json nodeJson(const DisplayObject& node)
 {
-    return parsedText([&node](TextOut& w) { writeNode(w, node, node.stageX(), node.stageY()); });
+    return parsedText([&node](TextOut& w) { writeNode(w, node, stageX(node), stageY(node)); });
 }
 
 json stageJson(const DisplayObject& root)

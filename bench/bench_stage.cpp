@@ -133,11 +133,11 @@ void BenchStage::tap(const std::string& path)
         return;
     }
     DisplayObject* node = session_->root().find(path);
-    if (node == nullptr || !node->visibleOnStage()) {
+    if (node == nullptr || !visibleOnStage(*node)) {
         fail(path + " is not showing on frame " + std::to_string(frame()));
         return;
     }
-    node->tap();
+    su::tap(*node);
     session_->scheduler.runPosted();
 }
 

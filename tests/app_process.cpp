@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,28 +90,49 @@ AppProcess::AppProcess(const ProcessOptions& options)
     makePipe(outPipe);
     makePipe(errPipe);
 
-    pid_ = ::fork();
-    if (pid_ < 0) {
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid_ == 0) {
-        // Only async-signal-safe calls from here to exec.
-        ::dup2(inPipe[0], 0);
-        ::dup2(outPipe[1], 1);
-        ::dup2(errPipe[1], 2);
-        if (options.fileSizeLimit) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+    if (!options.fileSizeLimit && !options.gid && !options.uid) {
+        // The common case needs nothing done between fork and exec: posix_spawn starts the
+        // child without copying this process's page tables, which a crash test's hundreds
+        // of starts would otherwise pay each time.
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+        ::posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+        ::posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+        const int failed =
+            ::posix_spawn(&pid_, argvPtrs[0], &actions, nullptr, argvPtrs.data(), envPtrs.data());
+        ::posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            for (int* fds : {inPipe, outPipe, errPipe}) {
+                ::close(fds[0]);
+                ::close(fds[1]);
+            }
+            throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
         }
-        if (options.gid && (::setgroups(0, nullptr) != 0 || ::setgid(*options.gid) != 0)) {
-            ::_exit(126);
+    } else {
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
         }
-        if (options.uid && ::setuid(*options.uid) != 0) {
-            ::_exit(126);
+        if (pid_ == 0) {
+            // Only async-signal-safe calls from here to exec.
+            ::dup2(inPipe[0], 0);
+            ::dup2(outPipe[1], 1);
+            ::dup2(errPipe[1], 2);
+            if (options.fileSizeLimit) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (options.gid && (::setgroups(0, nullptr) != 0 || ::setgid(*options.gid) != 0)) {
+                ::_exit(126);
+            }
+            if (options.uid && ::setuid(*options.uid) != 0) {
+                ::_exit(126);
+            }
+            ::execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
+            ::_exit(127);
         }
-        ::execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
-        ::_exit(127);
     }
     ::close(inPipe[0]);
     ::close(outPipe[1]);

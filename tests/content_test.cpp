@@ -203,14 +203,14 @@ TEST_F(CourseContentWalk, EveryScriptedFrameHoldsTheControlsItsScriptAddresses)
             std::set<std::string> seen;
             for (const auto& c : o.children()) {
                 if (!c->name.empty()) {
-                    EXPECT_TRUE(seen.insert(c->name).second) << "two instances " << c->path();
+                    EXPECT_TRUE(seen.insert(c->name).second) << "two instances " << pathOf(*c);
                 }
                 if (endsWith(c->name, "Button")) {
-                    EXPECT_EQ(c->type, NodeType::Button) << c->path();
+                    EXPECT_EQ(c->type, NodeType::Button) << pathOf(*c);
                 }
                 if (endsWith(c->name, "Text") || c->name == "lessonLabel" ||
                     c->name == "effectivenessPercentage" || c->name == "messageLesson") {
-                    EXPECT_EQ(c->type, NodeType::Text) << c->path();
+                    EXPECT_EQ(c->type, NodeType::Text) << pathOf(*c);
                 }
             }
         });
@@ -341,8 +341,8 @@ std::set<std::string> visibleTexts(DisplayObject& root)
 {
     std::set<std::string> out;
     root.forEach([&out](DisplayObject& o) {
-        if (o.type == NodeType::Text && o.visibleOnStage()) {
-            out.insert(o.displayText());
+        if (o.type == NodeType::Text && visibleOnStage(o)) {
+            out.insert(displayText(o));
         }
     });
     return out;
@@ -372,7 +372,7 @@ TEST_F(LessonWalk, ListenScreenAndQuestionShowTheSameTextAndPlayTheSameSound)
                 ASSERT_EQ(frame(), questionFrame(n, k));
                 ASSERT_NE(at("lessonLabel"), nullptr);
                 EXPECT_EQ(at("lessonLabel")->text, phrase.text);
-                EXPECT_EQ(at("lessonLabel")->visibleOnStage(), pass == 1);
+                EXPECT_EQ(visibleOnStage(*at("lessonLabel")), pass == 1);
                 wait(kPhraseDelayMs);
                 EXPECT_EQ(sounds(), std::vector<std::string>{phrase.sound});
                 tap("answer1Button");

@@ -87,8 +87,8 @@ double shownAlpha(const DisplayObject& node)
 
 bool inside(const DisplayObject& node, double x, double y)
 {
-    const double left = node.stageX();
-    const double top = node.stageY();
+    const double left = stageX(node);
+    const double top = stageY(node);
     return x >= left && x < left + node.width && y >= top && y < top + node.height;
 }
 
@@ -128,7 +128,7 @@ protected:
     void row(const std::string& screen, const DisplayObject& node, const std::string& kind,
              const Rgb& fg, const Rgb& bg, double needed)
     {
-        const std::string what = node.path().empty() ? std::string("(unnamed)") : node.path();
+        const std::string what = pathOf(node).empty() ? std::string("(unnamed)") : pathOf(node);
         const std::string key = what + "|" + kind + "|" + hex(fg) + "|" + hex(bg);
         if (!seen_.emplace(key, true).second) {
             return;
@@ -150,8 +150,8 @@ protected:
             if (alpha <= 0.01) {
                 return;
             }
-            const double cx = node.stageX() + node.width / 2;
-            const double cy = node.stageY() + node.height / 2;
+            const double cx = stageX(node) + node.width / 2;
+            const double cy = stageY(node) + node.height / 2;
             if (node.type == NodeType::Text && !node.text.empty()) {
                 const Rgb bg = behind(&node, true, cx, cy);
                 row(screen, node, "text " + std::to_string(node.format.size) + "px",
@@ -171,7 +171,7 @@ protected:
                 }
             }
             if (node.type == NodeType::Checkbox) {
-                const Rgb bg = behind(&node, false, node.stageX() + 14, cy);
+                const Rgb bg = behind(&node, false, stageX(node) + 14, cy);
                 row(screen, node, "checkbox", over(Rgb{1, 1, 1}, alpha, bg), bg, 3);
                 if (!node.label.empty()) {
                     row(screen, node, "label " + std::to_string(node.labelFormat.size) + "px",
@@ -205,7 +205,7 @@ protected:
         // around it (the white ring, or the dark one inside it where the white is on a
         // light card).
         for (DisplayObject* control : focusOrder(root)) {
-            sizes_.push_back({screen, control->path(), control->width, control->height});
+            sizes_.push_back({screen, pathOf(*control), control->width, control->height});
             const FocusRingShape ring = focusRingShape(*control);
             const double rx = ring.x + ring.strokeWidth / 2;
             const double ry = ring.y + ring.height / 2;
@@ -213,21 +213,21 @@ protected:
             const double white = contrast(rgb(kFocusRingColor), around);
             const double dark = contrast(rgb(kFocusRingGapColor),
                                          behind(control, true, cx(*control), cy(*control)));
-            const std::string key = control->path() + "|ring";
+            const std::string key = pathOf(*control) + "|ring";
             if (seen_.emplace(key, true).second) {
-                rows_.push_back({screen, control->path(), "#ffffff", hex(around), "focus ring",
+                rows_.push_back({screen, pathOf(*control), "#ffffff", hex(around), "focus ring",
                                  std::max(white, dark), 3});
             }
         }
     }
-    static double cx(const DisplayObject& c) { return c.stageX() + c.width / 2; }
-    static double cy(const DisplayObject& c) { return c.stageY() + c.height / 2; }
+    static double cx(const DisplayObject& c) { return stageX(c) + c.width / 2; }
+    static double cy(const DisplayObject& c) { return stageY(c) + c.height / 2; }
 
     void dismissOverlayAndMeasure(const std::string& screen)
     {
         for (int n = 1; n <= 4; ++n) {
             const std::string overlay = "infoMessage" + std::to_string(n);
-            if (auto* o = at(overlay); o != nullptr && o->visibleOnStage()) {
+            if (auto* o = at(overlay); o != nullptr && visibleOnStage(*o)) {
                 measure(screen + ", instructions");
                 tap(overlay + ".msgBackLayer");
             }
@@ -309,7 +309,7 @@ TEST_F(ContrastAndSizes, EveryScreenMeetsWcagAaContrastAndTargetSizes)
     tap("nextToButton");
     for (int i = 0; i < 12; ++i) {
         for (int n = 2; n <= 4; ++n) {
-            if (auto* o = at("infoMessage" + std::to_string(n)); o && o->visibleOnStage()) {
+            if (auto* o = at("infoMessage" + std::to_string(n)); o && visibleOnStage(*o)) {
                 tap("infoMessage" + std::to_string(n) + ".msgBackLayer");
             }
         }

@@ -76,8 +76,8 @@ void CourseTest::tap(const std::string& path)
 {
     auto* node = at(path);
     ASSERT_NE(node, nullptr) << path << " is not on frame " << frame();
-    ASSERT_TRUE(node->visibleOnStage()) << path << " is not visible on frame " << frame();
-    node->tap();
+    ASSERT_TRUE(visibleOnStage(*node)) << path << " is not visible on frame " << frame();
+    su::tap(*node);
     session_->scheduler.runPosted();
 }
 

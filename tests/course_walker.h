@@ -151,7 +151,7 @@ public:
         auto& root = course.root();
         auto shown = [&root](const std::string& path) {
             const auto* node = root.find(path);
-            return node != nullptr && node->visibleOnStage();
+            return node != nullptr && visibleOnStage(*node);
         };
         for (int k = 1; k <= 4; ++k) {
             const std::string overlay = "infoMessage" + std::to_string(k);

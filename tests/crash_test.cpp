@@ -284,7 +284,7 @@ Plan planLife(const DiskState& start, std::uint64_t appSeed, std::mt19937_64& rn
             run(command);
         }
         if (const auto* card = model.session.root().find("reviewCard.reviewCardButton");
-            card != nullptr && card->visibleOnStage()) {
+            card != nullptr && visibleOnStage(*card)) {
             run("tap reviewCard.reviewCardButton");
         }
     }

@@ -177,8 +177,8 @@ void expectReportsNode(const json& report, const DisplayObject& node)
     EXPECT_EQ(report.at("name"), node.name.empty() ? json(nullptr) : reportedString(node.name));
     EXPECT_EQ(report.at("type"), nodeTypeName(node.type));
     EXPECT_EQ(report.at("visible"), node.visible);
-    EXPECT_EQ(report.at("x"), reportedNumber(node.stageX()));
-    EXPECT_EQ(report.at("y"), reportedNumber(node.stageY()));
+    EXPECT_EQ(report.at("x"), reportedNumber(stageX(node)));
+    EXPECT_EQ(report.at("y"), reportedNumber(stageY(node)));
     EXPECT_EQ(report.at("alpha"), reportedNumber(node.alpha));
     json handlers = json::object();
     for (const auto& [event, names] :
@@ -192,7 +192,7 @@ void expectReportsNode(const json& report, const DisplayObject& node)
     EXPECT_EQ(report.at("handlers"), handlers);
     EXPECT_EQ(report.contains("text"), node.type == NodeType::Text);
     if (node.type == NodeType::Text) {
-        EXPECT_EQ(report.at("text"), reportedString(node.displayText()));
+        EXPECT_EQ(report.at("text"), reportedString(displayText(node)));
     }
     EXPECT_EQ(report.contains("selected"), node.type == NodeType::Checkbox);
     if (node.type == NodeType::Checkbox) {
@@ -230,8 +230,8 @@ protected:
         if (o == nullptr) {
             return {0, 0};
         }
-        return {static_cast<int>(o->stageX() + o->width / 2),
-                static_cast<int>(o->stageY() + o->height / 2)};
+        return {static_cast<int>(stageX(*o) + o->width / 2),
+                static_cast<int>(stageY(*o) + o->height / 2)};
     }
     json tapAt(const std::string& path)
     {
@@ -329,7 +329,7 @@ TEST_F(DriveProtocol, StateListsEveryMemberAndEveryNodeAsDescribed)
     EXPECT_EQ(nodeAt(s, "part1.rightResumeStat")->at("handlers"), json::object());
     EXPECT_EQ(s["keyHandlers"]["keyUp"], json::array({"fl_OptionsMenuHandler"}));
     // Stage coordinates, not offsets from the parent.
-    EXPECT_EQ(nodeAt(s, "part3.part3Button")->at("y"), at("part3.part3Button")->stageY());
+    EXPECT_EQ(nodeAt(s, "part3.part3Button")->at("y"), stageY(*at("part3.part3Button")));
 
     send("tap startButton");
     s = check("listen screen 1");

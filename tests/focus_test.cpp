@@ -551,7 +551,7 @@ protected:
         int keys = 0;
         for (int n = 1; n <= 4; ++n) {
             const std::string overlay = "infoMessage" + std::to_string(n);
-            if (auto* o = at(overlay); o != nullptr && o->visibleOnStage()) {
+            if (auto* o = at(overlay); o != nullptr && visibleOnStage(*o)) {
                 keys += press(overlay + ".msgBackLayer");
             }
         }
@@ -580,9 +580,9 @@ TEST_F(KeyboardCourse, LessonOneFromStartToResultsCountsItsKeys)
     wait(kSplashOverMs); // the splash fades
     EXPECT_EQ(press("startButton"), 2) << "the first Tab lands on Start";
     ASSERT_EQ(frame(), listenFrame(1, 1));
-    ASSERT_TRUE(at("infoMessage1")->visibleOnStage());
+    ASSERT_TRUE(visibleOnStage(*at("infoMessage1")));
     for (auto* c : focusOrder(session().root())) {
-        EXPECT_EQ(c->path().rfind("infoMessage1.", 0), 0u) << c->path() << " under the overlay";
+        EXPECT_EQ(pathOf(*c).rfind("infoMessage1.", 0), 0u) << pathOf(*c) << " under the overlay";
     }
     EXPECT_EQ(mapper().focused(), at("infoMessage1.msgBackLayer")) << "the box's own close";
     EXPECT_EQ(dismissOverlays(), 1);
@@ -656,7 +656,7 @@ TEST_F(KeyboardCourse, TheReviewCardAndSessionWorkByKeyboardAlone)
         }
         wait(kAnswerWaitMs);
     }
-    ASSERT_TRUE(at("reviewSummary")->visibleOnStage());
+    ASSERT_TRUE(visibleOnStage(*at("reviewSummary")));
     EXPECT_EQ(review.rightFirstTime, 4);
     press("reviewSummary.reviewDoneButton");
     ASSERT_EQ(frame(), kMainMenuFrame);
@@ -683,13 +683,13 @@ TEST_F(KeyboardCourse, EnAndTheSlowButtonWorkFromTheKeyboard)
     EXPECT_EQ(sounds(), std::vector<std::string>{"hola"}) << "heard again as the overlay closes";
     wait(kRepeatLockMs);
     press("meaningButton");
-    EXPECT_TRUE(at("meaningText")->visibleOnStage());
+    EXPECT_TRUE(visibleOnStage(*at("meaningText")));
     press("slowButton");
     EXPECT_EQ(sounds(), std::vector<std::string>{"hola_slow"});
     press("repeatButton");
     EXPECT_EQ(sounds(), std::vector<std::string>{}) << "the speaker rests with the slow button";
     press("meaningButton");
-    EXPECT_FALSE(at("meaningText")->visibleOnStage());
+    EXPECT_FALSE(visibleOnStage(*at("meaningText")));
     for (int k = 1; k <= 3; ++k) {
         press("nextButton");
     }
@@ -723,7 +723,7 @@ std::vector<std::string> focusPaths(DisplayObject& root)
 {
     std::vector<std::string> out;
     for (auto* c : focusOrder(root)) {
-        out.push_back(c->path());
+        out.push_back(pathOf(*c));
     }
     return out;
 }
@@ -763,7 +763,7 @@ TEST_F(KeyboardCourse, GlossaryEntriesAndTheReviewWorkByKeyboardAlone)
     }
     ASSERT_EQ(frame(), resultsFrame(1));
     press("reviewButton");
-    ASSERT_TRUE(at("reviewSheet")->visibleOnStage());
+    ASSERT_TRUE(visibleOnStage(*at("reviewSheet")));
     for (const auto& path : focusPaths(session().root())) {
         EXPECT_EQ(path.rfind("reviewSheet.", 0), 0u) << path << " behind the review";
     }
@@ -772,7 +772,7 @@ TEST_F(KeyboardCourse, GlossaryEntriesAndTheReviewWorkByKeyboardAlone)
         press("reviewSheet.reviewAnswer" + std::to_string(k));
         wait(kAnswerWaitMs);
     }
-    EXPECT_FALSE(at("reviewSheet")->visibleOnStage());
+    EXPECT_FALSE(visibleOnStage(*at("reviewSheet")));
     press("repeatLessonButton");
     EXPECT_EQ(frame(), listenFrame(1, 1));
 }

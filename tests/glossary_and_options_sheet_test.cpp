@@ -48,7 +48,7 @@ protected:
         }
         return filled;
     }
-    bool optionsShown() { return at("options_mc")->visibleOnStage(); }
+    bool optionsShown() { return visibleOnStage(*at("options_mc")); }
 
     std::unique_ptr<DriveSession> driver_;
 };
@@ -89,7 +89,7 @@ TEST_F(Sheets, AnEntryWithoutACoursePhraseIsSilentAndNoControl)
     wait(kSplashOverMs);
     tap("glossaryButton");
     sounds();
-    EXPECT_FALSE(at(entry(1))->visibleOnStage());
+    EXPECT_FALSE(visibleOnStage(*at(entry(1))));
     EXPECT_TRUE(send("tapat 240 230")["tapped"].is_null());
     EXPECT_TRUE(sounds().empty());
     tap(entry(2));

@@ -24,7 +24,7 @@ protected:
     bool shown(const std::string& path)
     {
         auto* o = at(path);
-        return o != nullptr && o->visibleOnStage();
+        return o != nullptr && visibleOnStage(*o);
     }
     int stepsFilled()
     {
@@ -32,7 +32,7 @@ protected:
         for (int s = 1; s <= 16; ++s) {
             auto* step = at("lessonProgress.step" + std::to_string(s));
             EXPECT_NE(step, nullptr) << "step " << s << " on frame " << frame();
-            if (step != nullptr && step->visibleOnStage()) {
+            if (step != nullptr && visibleOnStage(*step)) {
                 EXPECT_EQ(filled, s - 1) << "the bar fills from its start";
                 ++filled;
             }
@@ -45,14 +45,14 @@ protected:
         auto* o = at(path);
         EXPECT_NE(o, nullptr) << path;
         return o == nullptr ? nullptr
-                            : session().root().hitTest(o->stageX() + o->width / 2,
-                                                       o->stageY() + o->height / 2);
+                            : su::hitTest(session().root(), stageX(*o) + o->width / 2,
+                                          stageY(*o) + o->height / 2);
     }
     void tapMiddleOf(const std::string& path)
     {
         auto* hit = hitAtMiddleOf(path);
         ASSERT_NE(hit, nullptr) << "nothing takes a tap on " << path;
-        hit->tap();
+        su::tap(*hit);
         session().scheduler.runPosted();
     }
 };
@@ -201,7 +201,7 @@ TEST_F(LearningAids, EnShowsAndHidesTheMeaningAndEachScreenStartsWithItHidden)
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE("listen screen " + std::to_string(k));
         EXPECT_FALSE(shown("meaningText"));
-        EXPECT_EQ(at("meaningText")->displayText(), phrase(4, k).meaning());
+        EXPECT_EQ(displayText(*at("meaningText")), phrase(4, k).meaning());
         tap("meaningButton");
         EXPECT_TRUE(shown("meaningText"));
         if (k == 2) {
@@ -233,7 +233,7 @@ TEST_F(LearningAids, ARightAnswerShowsThePhraseAndItsMeaningThroughTheWait)
             EXPECT_FALSE(shown("meaningText")) << "a wrong answer shows no meaning";
             tap("answer1Button");
             EXPECT_TRUE(shown("meaningText"));
-            EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.meaning());
+            EXPECT_EQ(displayText(*at("meaningText")), p.text + " \u2014 " + p.meaning());
             wait(kAnswerWaitMs - 1);
             EXPECT_TRUE(shown("meaningText"));
             wait(1);
@@ -247,7 +247,7 @@ TEST_F(LearningAids, ARightAnswerShowsThePhraseAndItsMeaningThroughTheWait)
         const auto& p = phrase(2, course().screens().readingQuiz.picture());
         tapRightStatement();
         EXPECT_TRUE(shown("meaningText"));
-        EXPECT_EQ(at("meaningText")->displayText(), p.text + " \u2014 " + p.meaning());
+        EXPECT_EQ(displayText(*at("meaningText")), p.text + " \u2014 " + p.meaning());
         wait(kReadingWaitMs);
     }
     EXPECT_EQ(frame(), resultsFrame(2));
@@ -340,8 +340,8 @@ TEST_F(LearningAids, TheBarFillsStepByStepAndTheHeaderNamesEachStage)
     const auto header = [&] {
         std::string out;
         session().root().forEach([&](DisplayObject& o) {
-            if (o.visibleOnStage() && o.type == NodeType::Text && o.stageY() == 44) {
-                out = o.displayText();
+            if (visibleOnStage(o) && o.type == NodeType::Text && stageY(o) == 44) {
+                out = displayText(o);
             }
         });
         return out;
@@ -436,14 +436,14 @@ TEST_F(MixedRun, EachAidLeavesTheLessonsFramesCountersFilesAndSoundsAsTheyAre)
          [&] {
              ifThere("lessonProgress", [&] {
                  auto* hit = hitAtMiddleOf("lessonProgress.step8");
-                 EXPECT_TRUE(hit == nullptr || hit->path().starts_with("infoMessage"))
+                 EXPECT_TRUE(hit == nullptr || pathOf(*hit).starts_with("infoMessage"))
                      << "the bar takes no taps";
              });
          }},
         {"tints",
          [&] {
              for (const char* tint : {"wrong2TintMC", "wrong3TintMC", "wrong4TintMC"}) {
-                 ifThere(tint, [&] { EXPECT_FALSE(at(tint)->takesTaps()); });
+                 ifThere(tint, [&] { EXPECT_FALSE(takesTaps(*at(tint))); });
              }
          }},
     };

@@ -18,7 +18,7 @@ protected:
     {
         bool found = false;
         session().root().forEach([&](DisplayObject& o) {
-            found = found || (o.visibleOnStage() && o.displayText() == text);
+            found = found || (visibleOnStage(o) && displayText(o) == text);
         });
         return found;
     }
@@ -223,7 +223,7 @@ TEST_F(ListenAndRead, AMeaningThatNamesAnotherFormSaysItWhenTapped)
                 tap("meaningText");
                 EXPECT_EQ(sounds(), std::vector<std::string>{entry.other.sound});
             } else {
-                EXPECT_FALSE(at("meaningText")->takesTaps());
+                EXPECT_FALSE(takesTaps(*at("meaningText")));
             }
             tap(k < kPhrasesPerLesson ? "nextButton" : "nextToButton");
         }

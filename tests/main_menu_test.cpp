@@ -25,7 +25,7 @@ protected:
         int shown = -1;
         for (int star = 0; star <= 5; ++star) {
             auto* clip = at(tile(n, "starLvl" + std::to_string(star)));
-            if (clip != nullptr && clip->visibleOnStage()) {
+            if (clip != nullptr && visibleOnStage(*clip)) {
                 if (shown != -1) {
                     return -1;
                 }
@@ -41,7 +41,7 @@ protected:
         int highlighted = 0;
         for (int n = 1; n <= kLessonCount; ++n) {
             auto* area = at(tile(n, "selectedPartArea"));
-            if (area != nullptr && area->visibleOnStage()) {
+            if (area != nullptr && visibleOnStage(*area)) {
                 if (highlighted != 0) {
                     return -1;
                 }
@@ -266,7 +266,7 @@ protected:
     bool splashShown()
     {
         auto* s = at("splashScreen1");
-        return s != nullptr && s->visibleOnStage();
+        return s != nullptr && visibleOnStage(*s);
     }
 
     double splashAlpha()
@@ -278,7 +278,7 @@ protected:
     bool optionsShown()
     {
         auto* menu = at("options_mc");
-        return menu != nullptr && menu->visibleOnStage();
+        return menu != nullptr && visibleOnStage(*menu);
     }
 
     void keyUp(int code) { session().keys.deliverKeyUp(code); }

@@ -280,7 +280,7 @@ private:
             for (const auto& [event, count] : lists) {
                 if (count > 1 && !problem) {
                     problem =
-                        o.path() + " has " + std::to_string(count) + " " + event + " handlers";
+                        pathOf(o) + " has " + std::to_string(count) + " " + event + " handlers";
                 }
             }
         });
@@ -362,8 +362,8 @@ private:
         if (r < 300) {
             std::vector<std::string> controls;
             session.root().forEach([&controls](DisplayObject& o) {
-                if (!o.click.empty() && !o.name.empty() && o.visibleOnStage()) {
-                    controls.push_back(o.path());
+                if (!o.click.empty() && !o.name.empty() && visibleOnStage(o)) {
+                    controls.push_back(pathOf(o));
                 }
             });
             if (!controls.empty()) {

@@ -64,8 +64,8 @@ public:
     {
         std::ostringstream out;
         session().root().forEach([&out](DisplayObject& o) {
-            out << o.path() << ' ' << o.visible << ' ' << o.x << ',' << o.y << ' ' << o.alpha << ' '
-                << o.displayText() << '\n';
+            out << pathOf(o) << ' ' << o.visible << ' ' << o.x << ',' << o.y << ' ' << o.alpha
+                << ' ' << displayText(o) << '\n';
         });
         return out.str();
     }

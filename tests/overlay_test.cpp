@@ -34,7 +34,7 @@ protected:
     bool shown(int n)
     {
         auto* o = at(overlay(n));
-        return o != nullptr && o->visibleOnStage();
+        return o != nullptr && visibleOnStage(*o);
     }
 
     DisplayObject* checkbox(int n) { return at(overlay(n) + ".hideMsgCheckbox"); }

@@ -51,7 +51,7 @@ protected:
     bool shown(const std::string& path)
     {
         auto* o = at(path);
-        return o != nullptr && o->visibleOnStage();
+        return o != nullptr && visibleOnStage(*o);
     }
     // The grid cell (0 top left, 1 top right, 2 bottom left, 3 bottom right) a button
     // stands in, or -1 when it stands in none.

@@ -34,7 +34,7 @@ struct Box {
 
 Box boxOf(const DisplayObject& node)
 {
-    return {node.stageX(), node.stageY(), node.width, node.height};
+    return {stageX(node), stageY(node), node.width, node.height};
 }
 
 bool within(const DisplayObject& node, const DisplayObject& ancestor)
@@ -51,10 +51,10 @@ bool within(const DisplayObject& node, const DisplayObject& ancestor)
 bool mustShow(const DisplayObject& node)
 {
     const bool wholeStage = node.width >= kStageWidth && node.height >= kStageHeight;
-    if (wholeStage || !node.visibleOnStage() || node.alpha <= 0) {
+    if (wholeStage || !visibleOnStage(node) || node.alpha <= 0) {
         return false;
     }
-    return node.takesTaps() || node.type == NodeType::Image ||
+    return takesTaps(node) || node.type == NodeType::Image ||
            (node.look && !node.look->image.empty());
 }
 
@@ -65,7 +65,7 @@ protected:
     {
         DisplayObject* meaning = at("meaningText");
         ASSERT_NE(meaning, nullptr) << screen;
-        ASSERT_TRUE(meaning->visibleOnStage()) << screen;
+        ASSERT_TRUE(visibleOnStage(*meaning)) << screen;
         ++checked_;
         const Box box = boxOf(*meaning);
         session().root().forEach([&](DisplayObject& node) {
@@ -73,8 +73,8 @@ protected:
                 return;
             }
             EXPECT_FALSE(box.meets(boxOf(node)))
-                << "on " << screen << " the meaning covers " << node.path() << " at "
-                << node.stageX() << "," << node.stageY();
+                << "on " << screen << " the meaning covers " << pathOf(node) << " at "
+                << stageX(node) << "," << stageY(node);
         });
     }
     int checked_ = 0;
@@ -89,7 +89,7 @@ TEST_F(MeaningPlacement, TheMeaningCoversNoAnswerControlOrPictureOnAnyScreen)
         }
         startLesson(lesson);
         for (int n = 1; n <= 4; ++n) {
-            if (auto* o = at("infoMessage" + std::to_string(n)); o && o->visibleOnStage()) {
+            if (auto* o = at("infoMessage" + std::to_string(n)); o && visibleOnStage(*o)) {
                 tap("infoMessage" + std::to_string(n) + ".msgBackLayer");
             }
         }
@@ -101,7 +101,7 @@ TEST_F(MeaningPlacement, TheMeaningCoversNoAnswerControlOrPictureOnAnyScreen)
         }
         for (int q = 0; q < 8; ++q) {
             for (int n = 2; n <= 3; ++n) {
-                if (auto* o = at("infoMessage" + std::to_string(n)); o && o->visibleOnStage()) {
+                if (auto* o = at("infoMessage" + std::to_string(n)); o && visibleOnStage(*o)) {
                     tap("infoMessage" + std::to_string(n) + ".msgBackLayer");
                 }
             }
@@ -111,7 +111,7 @@ TEST_F(MeaningPlacement, TheMeaningCoversNoAnswerControlOrPictureOnAnyScreen)
             wait(kAnswerWaitMs);
         }
         for (int i = 0; i < 4; ++i) {
-            if (auto* o = at("infoMessage4"); o && o->visibleOnStage()) {
+            if (auto* o = at("infoMessage4"); o && visibleOnStage(*o)) {
                 tap("infoMessage4.msgBackLayer");
             }
             tapWrongStatement();
@@ -239,7 +239,7 @@ TEST_F(ResultsMessage, EveryRatingsMessageLeavesRoomAboveTheButtonBelowIt)
     skipWholeLesson();
     for (int n = 2; n <= 4 && frame() != resultsFrame(1); ++n) {
         // Overlays over the quiz took the skips meant for it.
-        if (auto* o = at("infoMessage" + std::to_string(n)); o && o->visibleOnStage()) {
+        if (auto* o = at("infoMessage" + std::to_string(n)); o && visibleOnStage(*o)) {
             tap("infoMessage" + std::to_string(n) + ".msgBackLayer");
         }
         while (at("skipButton") != nullptr && frame() != resultsFrame(1)) {
@@ -256,8 +256,8 @@ TEST_F(ResultsMessage, EveryRatingsMessageLeavesRoomAboveTheButtonBelowIt)
     double below = kStageHeight;
     for (const char* name : {"reviewButton", "repeatLessonButton", "nextLessonButton"}) {
         if (const DisplayObject* b = at(name)) {
-            if (b->stageY() > message->stageY()) {
-                below = std::min(below, b->stageY());
+            if (stageY(*b) > stageY(*message)) {
+                below = std::min(below, stageY(*b));
             }
         }
     }
@@ -269,8 +269,8 @@ TEST_F(ResultsMessage, EveryRatingsMessageLeavesRoomAboveTheButtonBelowIt)
         const Rating rating = rateEffectiveness(correct);
         auto root = std::make_shared<DisplayObject>(NodeType::Clip, "");
         auto copy = std::make_shared<DisplayObject>(static_cast<const NodeState&>(*message));
-        copy->x = message->stageX();
-        copy->y = message->stageY();
+        copy->x = stageX(*message);
+        copy->y = stageY(*message);
         copy->text = std::string(rating.message);
         root->addChild(copy);
         StagePixels px;
@@ -293,7 +293,7 @@ TEST_F(ResultsMessage, EveryRatingsMessageLeavesRoomAboveTheButtonBelowIt)
         EXPECT_GE(below - bottom, kRoomAboveButton)
             << correct << " right (" << rating.message << "): ends at " << bottom
             << ", the button starts at " << below;
-        EXPECT_GT(top, stars->stageY() + stars->height)
+        EXPECT_GT(top, stageY(*stars) + stars->height)
             << correct << " right: the message reaches the stars";
     }
 }

@@ -45,7 +45,7 @@ protected:
     bool shown(const std::string& path)
     {
         auto* o = at(path);
-        return o != nullptr && o->visibleOnStage();
+        return o != nullptr && visibleOnStage(*o);
     }
     std::string tick(int k) { return "okIconReadMC" + std::to_string(k); }
     std::string cross(int k) { return "wrongIconReadMC" + std::to_string(k); }

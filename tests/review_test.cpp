@@ -81,7 +81,7 @@ protected:
     bool shows(const std::string& path)
     {
         auto* o = at(path);
-        return o != nullptr && o->visibleOnStage();
+        return o != nullptr && visibleOnStage(*o);
     }
     const PhraseEntry& phrase(int k) { return courseContent().catalogue.phrase(1, k); }
     // Answers the question on the phrase showing right, after a wrong try when asked.
@@ -204,7 +204,7 @@ TEST_F(Review, TwelveMissedAnswersReviewEveryPhraseInLessonOrderWithFreshPlaces)
         cells.clear();
         for (int p = 1; p <= 4; ++p) {
             const auto* answer = at("reviewSheet.reviewAnswer" + std::to_string(p));
-            ASSERT_TRUE(answer->visibleOnStage());
+            ASSERT_TRUE(visibleOnStage(*answer));
             cells.insert({answer->x, answer->y});
         }
         EXPECT_EQ(cells.size(), 4u) << "each picture in a cell of its own";

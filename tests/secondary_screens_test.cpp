@@ -88,8 +88,8 @@ protected:
     {
         std::set<std::string> out;
         session().root().forEach([&out](DisplayObject& o) {
-            if (o.type == NodeType::Text && o.visibleOnStage()) {
-                out.insert(o.displayText());
+            if (o.type == NodeType::Text && visibleOnStage(o)) {
+                out.insert(displayText(o));
             }
         });
         return out;
@@ -222,7 +222,7 @@ TEST_F(Glossary, ASlideMovesOnePageInTenDisplayFramesOfFortyEightPixels)
         EXPECT_EQ(strip().x, authoredX_ - kGalleryStepPx * step);
         EXPECT_EQ(course().screens().glossary.pages().slideSteps, step % kGallerySlideSteps);
         // The strip's content moves with it.
-        EXPECT_EQ(at("gallery_items.imageHolder_275")->stageX(), strip().x);
+        EXPECT_EQ(stageX(*at("gallery_items.imageHolder_275")), strip().x);
     }
     expectAtRest(2);
     wait(100);

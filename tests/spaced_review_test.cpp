@@ -175,7 +175,7 @@ protected:
     bool shows(const std::string& path)
     {
         const auto* o = at(path);
-        return o != nullptr && o->visibleOnStage();
+        return o != nullptr && visibleOnStage(*o);
     }
     std::string text(const std::string& path)
     {

@@ -241,7 +241,7 @@ TEST_F(Timeline, FrameScriptRunsOncePerEntryAsPartOfTheJump)
         log.push_back("handler after its jump");
     });
 
-    at("nextButton")->tap();
+    tap(*at("nextButton"));
     EXPECT_EQ(log, (std::vector<std::string>{"script of 4", "handler after its jump"}));
 
     tl.gotoAndStop(2);
@@ -407,7 +407,7 @@ TEST_F(Timeline, HandlerThatJumpsAwayAndDiscardsItsOwnControlLetsTheOthersRun)
     });
     button->click.add("afterward", [&](MouseEvent&) { ran.push_back("afterward"); });
 
-    button->tap();
+    tap(*button);
 
     EXPECT_EQ(ran, (std::vector<std::string>{"jumpAway on answerButton", "afterward"}));
     EXPECT_TRUE(control.expired());

@@ -99,13 +99,13 @@ void observeStage(Observed& seen, CourseTimeline& course)
     seen.centres.clear();
     for (const char* path : kControls) {
         const DisplayObject* node = course.root().find(path);
-        if (node == nullptr || !node->visibleOnStage()) {
+        if (node == nullptr || !visibleOnStage(*node)) {
             continue;
         }
-        const double x = node->stageX() + node->width / 2;
-        const double y = node->stageY() + node->height / 2;
+        const double x = stageX(*node) + node->width / 2;
+        const double y = stageY(*node) + node->height / 2;
         // Only a control that a click there would reach counts: not one under the splash.
-        for (const DisplayObject* hit = course.root().hitTest(x, y); hit != nullptr;
+        for (const DisplayObject* hit = hitTest(course.root(), x, y); hit != nullptr;
              hit = hit->parent()) {
             if (hit == node) {
                 seen.centres[path] = {x, y};

@@ -157,12 +157,12 @@ TEST(RealWindowEscape, ClosesTheBoxOnTopAndIsBackWithNoBoxOpen)
     const auto frame = [&] { return course.timeline().currentFrame(); };
     const auto shows = [&](const char* path) {
         const DisplayObject* node = course.root().find(path);
-        return node != nullptr && node->visibleOnStage();
+        return node != nullptr && visibleOnStage(*node);
     };
     const auto tap = [&](const std::string& path) {
         DisplayObject* node = course.root().find(path);
         ASSERT_NE(node, nullptr) << path << " on frame " << frame();
-        node->tap();
+        su::tap(*node);
     };
     const auto escape = [](WindowNotices&) { pushKey(SDLK_ESCAPE); };
     const int listen1 = listenFrame(1, 1);
@@ -226,9 +226,9 @@ void clickOn(const DisplayObject& control)
     int h = 0;
     SDL_GetWindowSize(window, &w, &h);
     const double scale = std::min(w / kStageWidth, h / kStageHeight);
-    const double x = (w - kStageWidth * scale) / 2 + (control.stageX() + control.width / 2) * scale;
+    const double x = (w - kStageWidth * scale) / 2 + (stageX(control) + control.width / 2) * scale;
     const double y =
-        (h - kStageHeight * scale) / 2 + (control.stageY() + control.height / 2) * scale;
+        (h - kStageHeight * scale) / 2 + (stageY(control) + control.height / 2) * scale;
     for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
         SDL_Event e{};
         e.type = type;
@@ -260,7 +260,7 @@ TEST(RealWindowFullScreen, TapsLandWhereTheStageIsDrawnWithFullScreenOnAndOff)
         {"the splash goes", [](WindowNotices&) {},
          [&](const WindowNotices&) {
              const DisplayObject* splash = course.root().find("splashScreen1");
-             return splash == nullptr || !splash->visibleOnStage() || splash->alpha <= 0;
+             return splash == nullptr || !visibleOnStage(*splash) || splash->alpha <= 0;
          }},
         {"F11", [](WindowNotices&) { pushKey(SDLK_F11); }, always},
         {"a click on Start", [&](WindowNotices&) { click("startButton"); },
@@ -269,7 +269,7 @@ TEST(RealWindowFullScreen, TapsLandWhereTheStageIsDrawnWithFullScreenOnAndOff)
         {"a click on the instructions", [&](WindowNotices&) { click("infoMessage1.msgBackLayer"); },
          [&](const WindowNotices&) {
              const DisplayObject* o = course.root().find("infoMessage1");
-             return o != nullptr && !o->visibleOnStage();
+             return o != nullptr && !visibleOnStage(*o);
          }},
         {"a click on Home", [&](WindowNotices&) { click("homeButton"); },
          [&](const WindowNotices&) { return frame() == kMainMenuFrame; }},

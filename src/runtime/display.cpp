@@ -112,16 +112,6 @@ void DisplayObject::insertChildren(
     children_ = std::move(merged);
 }
 
-DisplayObject* DisplayObject::child(std::string_view childName) const
-{
-    for (const auto& c : children_) {
-        if (c->name == childName) {
-            return c.get();
-        }
-    }
-    return nullptr;
-}
-
 DisplayObject* DisplayObject::find(std::string_view path) const
 {
     const DisplayObject* at = this;
@@ -131,37 +121,40 @@ DisplayObject* DisplayObject::find(std::string_view path) const
         if (part.empty()) {
             return nullptr;
         }
-        at = at->child(part);
-        if (at == nullptr) {
+        const auto& kids = at->children_;
+        const auto named = std::find_if(kids.begin(), kids.end(),
+                                        [part](const auto& c) { return c->name == part; });
+        if (named == kids.end()) {
             return nullptr;
         }
+        at = named->get();
         path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
     }
     return const_cast<DisplayObject*>(at);
 }
 
-std::string DisplayObject::path() const
+std::string pathOf(const DisplayObject& node)
 {
-    if (parent_ == nullptr) {
+    if (node.parent() == nullptr) {
         return {};
     }
-    const auto up = parent_->path();
-    return up.empty() ? name : up + "." + name;
+    const auto up = pathOf(*node.parent());
+    return up.empty() ? node.name : up + "." + node.name;
 }
 
-double DisplayObject::stageX() const
+double stageX(const DisplayObject& node)
 {
-    return x + (parent_ != nullptr ? parent_->stageX() : 0);
+    return node.x + (node.parent() != nullptr ? stageX(*node.parent()) : 0);
 }
 
-double DisplayObject::stageY() const
+double stageY(const DisplayObject& node)
 {
-    return y + (parent_ != nullptr ? parent_->stageY() : 0);
+    return node.y + (node.parent() != nullptr ? stageY(*node.parent()) : 0);
 }
 
-bool DisplayObject::visibleOnStage() const
+bool visibleOnStage(const DisplayObject& node)
 {
-    for (const DisplayObject* at = this; at != nullptr; at = at->parent_) {
+    for (const DisplayObject* at = &node; at != nullptr; at = at->parent()) {
         if (!at->visible) {
             return false;
         }
@@ -169,14 +162,15 @@ bool DisplayObject::visibleOnStage() const
     return true;
 }
 
-bool DisplayObject::takesTaps() const
+bool takesTaps(const DisplayObject& node)
 {
-    return type == NodeType::Button || type == NodeType::Checkbox || !click.empty();
+    return node.type == NodeType::Button || node.type == NodeType::Checkbox || !node.click.empty();
 }
 
-std::string DisplayObject::displayText() const
+std::string displayText(const DisplayObject& node)
 {
-    if (look && !look->paragraphs.empty() && type == NodeType::Text) {
+    const auto& look = node.look;
+    if (look && !look->paragraphs.empty() && node.type == NodeType::Text) {
         std::string out;
         for (std::size_t i = 0; i < look->paragraphs.size(); ++i) {
             if (i > 0) {
@@ -186,59 +180,59 @@ std::string DisplayObject::displayText() const
         }
         return out;
     }
-    return text;
+    return node.text;
 }
 
-void DisplayObject::tap()
+void tap(DisplayObject& node)
 {
     // Hold the objects: a handler may jump to another screen and discard them.
-    auto self = shared_from_this();
-    if (type == NodeType::Checkbox) {
-        selected = !selected;
-    }
     std::vector<std::shared_ptr<DisplayObject>> chain;
-    for (DisplayObject* at = this; at != nullptr; at = at->parent_) {
+    for (DisplayObject* at = &node; at != nullptr; at = at->parent()) {
         chain.push_back(at->shared_from_this());
     }
+    if (node.type == NodeType::Checkbox) {
+        node.selected = !node.selected;
+    }
     for (auto& at : chain) {
-        MouseEvent e{this, at.get()};
+        MouseEvent e{&node, at.get()};
         at->click.dispatch(e);
     }
 }
 
-void DisplayObject::dispatchRollOver()
+void dispatchRollOver(DisplayObject& node)
 {
-    auto self = shared_from_this();
-    MouseEvent e{this, this};
-    rollOver.dispatch(e);
+    auto held = node.shared_from_this();
+    MouseEvent e{&node, &node};
+    node.rollOver.dispatch(e);
 }
 
-void DisplayObject::dispatchRollOut()
+void dispatchRollOut(DisplayObject& node)
 {
-    auto self = shared_from_this();
-    MouseEvent e{this, this};
-    rollOut.dispatch(e);
+    auto held = node.shared_from_this();
+    MouseEvent e{&node, &node};
+    node.rollOut.dispatch(e);
 }
 
-DisplayObject* DisplayObject::hitTest(double sx, double sy)
+DisplayObject* hitTest(DisplayObject& root, double sx, double sy)
 {
-    if (!visible) {
+    if (!root.visible) {
         return nullptr;
     }
-    if (type != NodeType::Button && type != NodeType::Checkbox) {
-        for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-            if (auto* hit = (*it)->hitTest(sx, sy)) {
+    if (root.type != NodeType::Button && root.type != NodeType::Checkbox) {
+        const auto& children = root.children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (auto* hit = hitTest(**it, sx, sy)) {
                 return hit;
             }
         }
     }
-    if (parent_ == nullptr || !takesTaps()) {
+    if (root.parent() == nullptr || !takesTaps(root)) {
         return nullptr;
     }
-    const double left = stageX();
-    const double top = stageY();
-    if (sx >= left && sx < left + width && sy >= top && sy < top + height) {
-        return this;
+    const double left = stageX(root);
+    const double top = stageY(root);
+    if (sx >= left && sx < left + root.width && sy >= top && sy < top + root.height) {
+        return &root;
     }
     return nullptr;
 }

@@ -154,27 +154,8 @@ public:
         children_.resize(kept);
     }
 
-    [[nodiscard]] DisplayObject* child(std::string_view childName) const;
     // A path of instance names joined by dots, from this object.
     [[nodiscard]] DisplayObject* find(std::string_view path) const;
-    [[nodiscard]] std::string path() const; // from the root, dots between names
-
-    [[nodiscard]] double stageX() const;
-    [[nodiscard]] double stageY() const;
-    // Visible itself and every ancestor.
-    [[nodiscard]] bool visibleOnStage() const;
-    [[nodiscard]] bool takesTaps() const;
-    // The text a reader sees: a field's text, or a fixed text's paragraphs by lines.
-    [[nodiscard]] std::string displayText() const;
-
-    // A tap: toggles a checkbox, then runs the click handlers of the object and of its
-    // ancestors, as the phone's runtime bubbles the event.
-    void tap();
-    void dispatchRollOver();
-    void dispatchRollOut();
-
-    // The topmost visible object that takes taps at a stage point, or null.
-    [[nodiscard]] DisplayObject* hitTest(double stageX, double stageY);
 
     // Visits this object and its descendants in drawing order.
     template <typename F> void forEach(F&& f)
@@ -212,5 +193,25 @@ private:
     DisplayObject* parent_ = nullptr;
     std::vector<std::shared_ptr<DisplayObject>> children_;
 };
+
+// What a node is on stage, worked out from it and its ancestors: these need nothing but
+// what a node shows to everyone, so they live beside the type rather than in it.
+[[nodiscard]] std::string pathOf(const DisplayObject& node); // from the root, dots between names
+[[nodiscard]] double stageX(const DisplayObject& node);
+[[nodiscard]] double stageY(const DisplayObject& node);
+// Visible itself and every ancestor.
+[[nodiscard]] bool visibleOnStage(const DisplayObject& node);
+[[nodiscard]] bool takesTaps(const DisplayObject& node);
+// The text a reader sees: a field's text, or a fixed text's paragraphs by lines.
+[[nodiscard]] std::string displayText(const DisplayObject& node);
+
+// The topmost visible object under `root` that takes taps at a stage point, or null.
+[[nodiscard]] DisplayObject* hitTest(DisplayObject& root, double stageX, double stageY);
+
+// Pointer input as the phone's runtime delivers it. A tap toggles a checkbox, then runs
+// the click handlers of the object and of its ancestors, as the event bubbles.
+void tap(DisplayObject& node);
+void dispatchRollOver(DisplayObject& node);
+void dispatchRollOut(DisplayObject& node);
 
 } // namespace su

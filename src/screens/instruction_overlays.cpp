@@ -35,7 +35,7 @@ void InstructionOverlays::created(DisplayObject& overlay)
     if (index == 0) {
         return;
     }
-    if (auto* box = overlay.child("hideMsgCheckbox")) {
+    if (auto* box = overlay.find("hideMsgCheckbox")) {
         TextFormat format;
         format.font = "Verdana";
         format.size = kOverlayLabelSize;
@@ -44,7 +44,7 @@ void InstructionOverlays::created(DisplayObject& overlay)
         box->labelFormat = format;
         box->selected = context_.readSetting(settingName(index)) == "1";
     }
-    if (auto* back = overlay.child("msgBackLayer")) {
+    if (auto* back = overlay.find("msgBackLayer")) {
         auto weak = overlay.weak_from_this();
         back->click.add("msgBackLayerClick", [this, weak, index](MouseEvent&) {
             if (auto o = weak.lock()) {
@@ -56,7 +56,7 @@ void InstructionOverlays::created(DisplayObject& overlay)
 
 void InstructionOverlays::closeOverlay(DisplayObject& overlay, int index)
 {
-    const auto* box = overlay.child("hideMsgCheckbox");
+    const auto* box = overlay.find("hideMsgCheckbox");
     context_.saveSetting(settingName(index), box != nullptr && box->selected ? "1" : "0");
     context_.setVisible(overlayInstance(index), false);
     if (index != kReadingOverlay && phrase_.delayedPlays() != playsWhenCovered_) {

@@ -23,16 +23,16 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 [--check] PROGRAM NAME" >&2
   exit 2
 fi
-program=$(realpath "$1")
+# Bash's own words stand in for realpath, dirname, sed and grep below: each program
+# started costs a replay more than most sessions take.
+program=$1
+[[ $program == /* ]] || program=$PWD/$program
 name=$2
-here=$(cd "$(dirname "$0")" && pwd)
+here=${0%/*}
+[[ $here == "$0" ]] && here=.
+here=$(cd "$here" && pwd)
 drive="$here/$name.drive"
 [ -f "$drive" ] || { echo "$name: no $drive" >&2; exit 2; }
-
-seed=$(sed -n 's/^#seed \([0-9][0-9]*\)$/\1/p' "$drive" | head -n1)
-[ -n "$seed" ] || { echo "$name: $drive has no \"#seed N\" line" >&2; exit 2; }
-today=$(sed -n 's/^#today \([0-9-]*\)$/\1/p' "$drive" | head -n1)
-today=${today:-2027-01-04}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -40,7 +40,29 @@ mkdir "$scratch/run"
 if [ -d "$here/$name.data" ]; then
   cp -R "$here/$name.data" "$scratch/run/data"
 fi
-grep -v '^#' "$drive" >"$scratch/commands" || true
+# Every line not starting with "#" is sent, ended by a newline; the first "#seed N" and
+# "#today YYYY-MM-DD" lines give the seed and the date.
+seed=""
+today=""
+dated=0
+commands=()
+while IFS= read -r line || [ -n "$line" ]; do
+  if [[ $line != \#* ]]; then
+    commands+=("$line")
+  elif [[ -z $seed && $line =~ ^#seed\ ([0-9]+)$ ]]; then
+    seed=${BASH_REMATCH[1]}
+  elif [[ $dated -eq 0 && $line =~ ^#today\ ([0-9-]*)$ ]]; then
+    today=${BASH_REMATCH[1]}
+    dated=1
+  fi
+done <"$drive"
+[ -n "$seed" ] || { echo "$name: $drive has no \"#seed N\" line" >&2; exit 2; }
+today=${today:-2027-01-04}
+if [ ${#commands[@]} -gt 0 ]; then
+  printf '%s\n' "${commands[@]}" >"$scratch/commands"
+else
+  : >"$scratch/commands"
+fi
 
 status=0
 (cd "$scratch/run" &&

@@ -26,15 +26,15 @@ bool shows(const DisplayObject& control)
 
 bool reachable(DisplayObject& root, DisplayObject& control)
 {
-    if (!control.takesTaps() || control.width <= 0 || control.height <= 0 || !shows(control)) {
+    if (!takesTaps(control) || control.width <= 0 || control.height <= 0 || !shows(control)) {
         return false;
     }
-    const double cx = control.stageX() + control.width / 2;
-    const double cy = control.stageY() + control.height / 2;
+    const double cx = stageX(control) + control.width / 2;
+    const double cy = stageY(control) + control.height / 2;
     if (cx < 0 || cx >= kStageWidth || cy < 0 || cy >= kStageHeight) {
         return false;
     }
-    return root.hitTest(cx, cy) == &control;
+    return hitTest(root, cx, cy) == &control;
 }
 
 bool isBackdrop(const DisplayObject& node)
@@ -111,8 +111,8 @@ std::vector<DisplayObject*> focusOrder(DisplayObject& root)
     // While a sheet is open, only its own controls take the focus; its backdrop never does.
     focusScope(root).forEach([&](DisplayObject& node) {
         if (!isBackdrop(node) && reachable(root, node)) {
-            const double top = node.stageY();
-            found.push_back({&node, top, node.stageX(), top + node.height / 2, found.size()});
+            const double top = stageY(node);
+            found.push_back({&node, top, stageX(node), top + node.height / 2, found.size()});
         }
     });
     std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
@@ -144,7 +144,7 @@ DisplayObject* boxCloser(DisplayObject& root)
 {
     DisplayObject* closer = nullptr;
     root.forEach([&closer](DisplayObject& node) {
-        if (node.look && node.look->closesBox && node.takesTaps() && shows(node)) {
+        if (node.look && node.look->closesBox && takesTaps(node) && shows(node)) {
             closer = &node; // drawn later, so on top of those found before
         }
     });
@@ -172,7 +172,7 @@ DisplayObject* focusBeside(DisplayObject& root, DisplayObject& from, double dx, 
     // last in a direction to the first, so that every answer is two moves away at most.
     const bool amongAnswers = isMainAction(from);
     const auto centre = [](const DisplayObject& c) {
-        return std::pair{c.stageX() + c.width / 2, c.stageY() + c.height / 2};
+        return std::pair{stageX(c) + c.width / 2, stageY(c) + c.height / 2};
     };
     const auto [fx, fy] = centre(from);
     DisplayObject* nearest = nullptr;
@@ -207,8 +207,8 @@ DisplayObject* focusBeside(DisplayObject& root, DisplayObject& from, double dx, 
 FocusRingShape focusRingShape(const DisplayObject& control)
 {
     FocusRingShape ring;
-    ring.x = control.stageX() - kRingGap;
-    ring.y = control.stageY() - kRingGap;
+    ring.x = stageX(control) - kRingGap;
+    ring.y = stageY(control) - kRingGap;
     ring.width = control.width + 2 * kRingGap;
     ring.height = control.height + 2 * kRingGap;
     const double own = control.look ? control.look->radius : 0;
@@ -236,7 +236,7 @@ std::optional<bool> KeyboardFocus::handle(FocusKey key, bool repeat, DisplayObje
             return std::nullopt; // Back, as before
         }
         if (!repeat) {
-            closer->tap();
+            tap(*closer);
         }
         return !repeat;
     }
@@ -264,7 +264,7 @@ std::optional<bool> KeyboardFocus::handle(FocusKey key, bool repeat, DisplayObje
             return std::nullopt;
         }
         if (!repeat) {
-            control->tap();
+            tap(*control);
         }
         return !repeat;
     }

@@ -67,7 +67,7 @@ std::pair<double, double> InputMapper::fromFinger(float fx, float fy) const
 
 DisplayObject* InputMapper::hit(double sx, double sy)
 {
-    return root_().hitTest(sx, sy);
+    return hitTest(root_(), sx, sy);
 }
 
 bool InputMapper::handle(const SDL_Event& e)
@@ -198,7 +198,7 @@ bool InputMapper::pointerUp(double sx, double sy)
         return true;
     }
     if (target && !p.dragged && hit(sx, sy) == target.get()) {
-        target->tap();
+        tap(*target);
         return true;
     }
     return target != nullptr;
@@ -216,11 +216,11 @@ bool InputMapper::hoverAt(std::optional<std::pair<double, double>> at)
     hovered_ = now;
     if (old) {
         old->hovered = false;
-        old->dispatchRollOut();
+        dispatchRollOut(*old);
     }
     if (now) {
         now->hovered = true;
-        now->dispatchRollOver();
+        dispatchRollOver(*now);
     }
     return true;
 }
