@@ -244,6 +244,15 @@ void Window::present()
         // later, long before anyone could shrink the window.
         setIcon(window_, hooks_.contentDir, hooks_.rasterCacheDir);
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+        // OpenGL in software makes more drawing code the second time it draws the same
+        // frame, and the window draws its first frame again as soon as it is shown (an
+        // exposure), long before its first idle moment: 20-30 ms on a first launch. The
+        // frame is drawn once more here, unshown, so that the code is made while the
+        // splash stands and the next frame finds it.
+        if (rehearsal_.compiles() && !hooks_.app.exited()) {
+            stage_.draw(hooks_.root(), true);
+            finishDrawing(renderer_);
+        }
     }
 }
 
