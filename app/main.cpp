@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "backends/sdl/display_setup.h"
+#include "backends/sdl/font_engine.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
 #include "content/course_content.h"
@@ -277,7 +278,11 @@ std::optional<su::CourseContent> readCourse(const std::filesystem::path& content
     };
     std::optional<su::CourseContent> content;
     if (drive) {
+        // The font engine is loaded (its libraries mapped and linked) beside the parse, so
+        // that the check of the fonts after it finds it ready.
+        auto loading = std::async(std::launch::async, su::ttf::load);
         content = read();
+        loading.wait();
     } else {
         // The course is read on a thread of its own while SDL opens the display, which
         // takes far longer; the window opens once both are done.
