@@ -11,7 +11,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "backends/sdl/display_setup.h"
 #include "backends/sdl/font_engine.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
@@ -263,10 +262,9 @@ std::filesystem::path chooseDataDir(const CommandLine& line,
     return data;
 }
 
-// The course read from `contentDir`, with its fonts open; `display` is opened meanwhile
-// for the window. None, with the reason logged, when it cannot be read.
-std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive,
-                                            std::optional<su::EarlyDisplay>& display)
+// The course read from `contentDir`, with its fonts open. None, with the reason logged,
+// when it cannot be read.
+std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive)
 {
     std::string error;
     const auto read = [&] {
@@ -276,20 +274,16 @@ std::optional<su::CourseContent> readCourse(const std::filesystem::path& content
         }
         return course;
     };
-    std::optional<su::CourseContent> content;
+    // The drive mode loads the font engine (maps and links its libraries) beside the
+    // parse, so that the check of the fonts finds it ready. The window reads before SDL
+    // opens the display rather than beside it: side by side (on an X server, with or
+    // without a session bus), SDL took longer to open the display than the whole read
+    // takes, and the first frame came later.
+    std::future<bool> loading;
     if (drive) {
-        // The font engine is loaded (its libraries mapped and linked) beside the parse, so
-        // that the check of the fonts after it finds it ready.
-        auto loading = std::async(std::launch::async, su::ttf::load);
-        content = read();
-        loading.wait();
-    } else {
-        // The course is read on a thread of its own while SDL opens the display, which
-        // takes far longer; the window opens once both are done.
-        auto reading = std::async(std::launch::async, read);
-        display.emplace();
-        content = reading.get();
+        loading = std::async(std::launch::async, su::ttf::load);
     }
+    auto content = read();
     if (!content) {
         su::errorLog("cannot start: " + error);
     }
@@ -357,8 +351,7 @@ int run(int argc, char** argv)
     su::debugLog("content: " + contentDir->string());
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(settings.seed));
-    std::optional<su::EarlyDisplay> display;
-    const auto content = readCourse(*contentDir, line.drive, display);
+    const auto content = readCourse(*contentDir, line.drive);
     if (!content) {
         return kNoContentExitCode;
     }
