@@ -822,6 +822,33 @@ TEST_F(RenderTest, PreparingMakesHiddenObjectsOnlyWhenAskedAndNothingFarOffTheSt
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator{}), 1);
 }
 
+TEST_F(RenderTest, AControlPreparedAheadShowsItsPressedAndHoveredLooksAndItsTickWithoutMaking)
+{
+    CountingStage sdl;
+    ASSERT_NE(sdl.renderer(), nullptr);
+    StageRenderer stage(sdl.renderer(), text_, dir_);
+    auto button = node(NodeType::Button, 100, 300, 200, 80);
+    auto look = filled("#6080a0", 10);
+    look->stroke = Color::parse("#34415f");
+    look->strokeWidth = 1;
+    button->look = look;
+    root_->addChild(button);
+    auto box = node(NodeType::Checkbox, 100, 100, 300, 28);
+    root_->addChild(box);
+    stage.prepare(*root_);
+    const auto made = stage.texturesCreated();
+    // Each look in turn, as the mouse comes over, a press holds and a tap ticks the box.
+    for (const auto& [pressed, hovered, selected] :
+         {std::tuple{false, false, false}, std::tuple{false, true, false},
+          std::tuple{true, true, false}, std::tuple{false, false, true}}) {
+        button->pressed = pressed;
+        button->hovered = hovered;
+        box->selected = selected;
+        stage.draw(*root_, true);
+        EXPECT_EQ(stage.texturesCreated(), made) << pressed << hovered << selected;
+    }
+}
+
 TEST(RoundedBoxTest, DrawnStraightIntoPixelsItLooksLikeItsSvg)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "backends/sdl/draw_pass.h"
 #include "backends/sdl/draw_rehearsal.h"
@@ -349,6 +350,17 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
         return;
     }
     drawRoundedBox(r, look.radius * scale_, fill, look.stroke, look.strokeWidth * scale_, alpha);
+    if (canvas_.mode() == Canvas::Mode::Nowhere && look.fill && takesTaps(node)) {
+        // Made ahead, a control's other looks: the mouse coming over it or a press then
+        // finds them made.
+        for (const auto& [pressed, hovered] :
+             {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+            if (const auto other = boxFill(look, pressed, hovered); other != fill) {
+                drawRoundedBox(r, look.radius * scale_, other, look.stroke,
+                               look.strokeWidth * scale_, alpha);
+            }
+        }
+    }
 }
 
 void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
@@ -510,6 +522,11 @@ void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r,
     const int boxY = r.y + std::max(0, (r.h - edge) / 2);
     const std::string svg = checkboxSvg(edge, scale_, node.selected);
     const CachedTexture tex = textures_.get(svg, [&] { return rasteriseSvg(svg, edge, edge); });
+    if (canvas_.mode() == Canvas::Mode::Nowhere) {
+        // Made ahead, the other state too: a tap then finds it made.
+        const std::string other = checkboxSvg(edge, scale_, !node.selected);
+        textures_.get(other, [&] { return rasteriseSvg(other, edge, edge); });
+    }
     canvas_.copy(tex, nullptr, SDL_Rect{r.x, boxY, tex.width, tex.height},
                  node.pressed ? toByte(alpha / 255.0 * 0.7) : alpha);
     if (node.label.empty()) {
