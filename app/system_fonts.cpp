@@ -18,8 +18,8 @@ namespace su {
 namespace {
 
 // fontconfig, loaded the first time a font is looked for rather than when the program
-// starts: a content folder that ships its fonts never needs it, and an installed copy asks
-// on the thread that reads the course, while SDL opens the display.
+// starts: a content folder that ships its fonts never needs it, and an installed copy
+// needs it only while the course is read.
 struct FontConfig {
     FcConfig* (*initLoadConfigAndFonts)() = nullptr;
     void (*configDestroy)(FcConfig*) = nullptr;

@@ -3,8 +3,8 @@
 // SDL2_ttf, loaded the first time a font is opened rather than when the program starts:
 // it brings in FreeType, HarfBuzz and theirs (GLib, Graphite, Brotli, libpng, PCRE), which
 // the drive mode needs only to check the course's fonts and which a window that finds its
-// first frame's texts in the raster cache does not need before that frame. The window's
-// start-up loads it on the thread that reads the course, while SDL opens the display.
+// first frame's texts in the raster cache needs only to check the course's fonts. A
+// program that does not link it also maps a dozen fewer libraries before main.
 // When SDL2_ttf cannot be loaded, init() fails and says why on SDL's error; nothing else is
 // reached then, since every other call needs a font that init() let open.
 
