@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "course_fixture.h"
 
 #include "content/catalogue.h"
@@ -88,6 +90,45 @@ TEST_F(LessonFlow, AResultsScreenMadeAheadShowsTheCountsItsEntryWillShow)
     }
     EXPECT_EQ(at("skipCounterText")->text, "11");
     EXPECT_EQ(at("correctCounterText")->text, "1");
+    // So low a score offers Repeat as the main choice: the two buttons trade styles.
+    for (const char* name : {"repeatLessonButton", "nextLessonButton"}) {
+        const Look& made = *preview->find(name)->look;
+        const Look& shown = *at(name)->look;
+        EXPECT_EQ(made.fill, shown.fill) << name;
+        ASSERT_FALSE(shown.paragraphs.empty()) << name;
+        EXPECT_EQ(made.paragraphs.front().size, shown.paragraphs.front().size) << name;
+        EXPECT_EQ(made.paragraphs.front().color, shown.paragraphs.front().color) << name;
+    }
+    EXPECT_NE(at("repeatLessonButton")->look->fill, at("nextLessonButton")->look->fill);
+}
+
+TEST_F(LessonFlow, AResultsScreenMadeAheadHoldsWhatSkipAndTheSheetOfMistakesWillShow)
+{
+    // Skip on the last statement leads to the results at once, with no wait to make them
+    // in; and the results' review sheet opens on the first phrase missed.
+    tap("startButton");
+    for (int k = 1; k <= 3; ++k) {
+        tap("nextButton");
+    }
+    tap("nextToButton");
+    for (int i = 0; i < 11; ++i) {
+        tap("skipButton");
+    }
+    ASSERT_EQ(frame(), readingFrame(1, 4));
+    const auto preview = madeAhead(resultsFrame(1));
+    ASSERT_NE(preview, nullptr);
+    std::vector<std::string> texts;
+    preview->forEach([&texts](DisplayObject& o) { texts.push_back(o.text); });
+    tap("skipButton");
+    ASSERT_EQ(frame(), resultsFrame(1));
+    EXPECT_EQ(at("skipCounterText")->text, "12");
+    EXPECT_NE(std::count(texts.begin(), texts.end(), "12"), 0) << "the count one skip on";
+    tap("reviewButton");
+    for (const char* name :
+         {"reviewSheet.reviewCount", "reviewSheet.reviewSpanish", "reviewSheet.reviewEnglish"}) {
+        ASSERT_NE(preview->find(name), nullptr) << name;
+        EXPECT_EQ(preview->find(name)->text, at(name)->text) << name;
+    }
 }
 
 TEST_F(LessonFlow, AMainMenuMadeAheadShowsTheScoresItsEntryWillShow)

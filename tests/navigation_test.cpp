@@ -131,14 +131,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, BackKey, ::testing::ValuesIn(everyScreenWithBa
 
 TEST_F(Navigation, ScreensAheadComeNearestFirstAndEachOnce)
 {
-    // What the window makes ready while idle: the next two screens, then the screens most
-    // others lead to, then every other screen once, never the one showing.
+    // What the window makes ready while idle: where the screen showing leads (from the
+    // main menu the selected lesson, the glossary, the credits and the reset), the next
+    // two screens, then the screens most others lead to, then every other screen once,
+    // never the one showing.
     struct Case {
         int offset; // from lesson 1's base frame, or -1 for the main menu
         std::vector<int> first;
     };
     const Case cases[] = {
-        {-1, {listenFrame(1, 1), listenFrame(1, 2), kGalleryFrame, kCreditsFrame}},
+        {-1, {listenFrame(1, 1), kGalleryFrame, kCreditsFrame, kResetFrame, listenFrame(1, 2)}},
         {15,
          {questionFrame(1, 1), questionFrame(1, 2), kMainMenuFrame, kGalleryFrame, kCreditsFrame}},
     };
@@ -165,6 +167,14 @@ TEST_F(Navigation, ScreensAheadComeNearestFirstAndEachOnce)
         std::sort(ahead.begin(), ahead.end());
         EXPECT_EQ(ahead, scripted);
     }
+    // Another lesson selected is where Start leads, and the window is told to look again.
+    relaunch();
+    wait(kSplashOverMs + 500);
+    const int before = course().screenAndAnswers();
+    tap("part3.part3Button");
+    ASSERT_EQ(frame(), kMainMenuFrame);
+    EXPECT_NE(course().screenAndAnswers(), before);
+    EXPECT_EQ(course().screenAhead(0), listenFrame(3, 1));
 }
 
 TEST_F(Navigation, BackOnTheMainMenuRightAfterStartEndsTheApp)

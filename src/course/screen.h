@@ -4,6 +4,8 @@
 // each frame it stands on, and left when the playhead moves to another frame. The table
 // in shell/screen_table.cpp places each screen on its frames.
 
+#include <vector>
+
 namespace su {
 
 class DisplayObject;
@@ -32,9 +34,9 @@ public:
     // what is made ahead of the entry is what the entry draws. Changes nothing else. Most
     // screens show what is authored, or what a preview cannot know yet.
     virtual void preview(DisplayObject& /*screen*/, const ScreenPlace& /*at*/) const {}
-    // The frame that the screen at `at`, now on the stage, leads on to when that is not
-    // the next screen in course order, or 0: made ahead first.
-    [[nodiscard]] virtual int leadsTo(const ScreenPlace& /*at*/) const { return 0; }
+    // The frames that the screen at `at`, now on the stage, leads on to besides the next
+    // screens in course order, the likeliest first: made ahead first.
+    [[nodiscard]] virtual std::vector<int> leadsTo(const ScreenPlace& /*at*/) const { return {}; }
 
 protected:
     Screen() = default;

@@ -7,6 +7,8 @@
 #include "lesson/score_text.h"
 #include "runtime/log.h"
 
+#include <string_view>
+
 namespace su {
 
 namespace {
@@ -260,6 +262,28 @@ void MainMenuScreen::showAbout()
 void MainMenuScreen::leaveApp()
 {
     context_.platform().app.exit();
+}
+
+std::vector<int> MainMenuScreen::leadsTo(const ScreenPlace& /*at*/) const
+{
+    std::vector<int> out;
+    const auto& timeline = context_.timeline();
+    const int selected = context_.run().selectedLesson;
+    if (selected >= 1 && selected <= lessons_) {
+        if (const auto frame = timeline.frameOfLabel(lessonLabel(selected))) {
+            out.push_back(*frame);
+        }
+    }
+    const bool reviewDue = !context_.review().duePhrases().empty();
+    for (const std::string_view label : {"review", "glossary", "about", "reset"}) {
+        if (label == "review" && !reviewDue) {
+            continue;
+        }
+        if (const auto frame = timeline.frameOfLabel(std::string(label))) {
+            out.push_back(*frame);
+        }
+    }
+    return out;
 }
 
 void MainMenuScreen::startSelectedLesson()

@@ -50,6 +50,9 @@ public:
     // The tiles' stored scores and stars, the review card's count and the streak as the
     // files stand.
     void preview(DisplayObject& screen, const ScreenPlace& at) const override;
+    // The selected lesson, the day's review while phrases are due, the glossary, the
+    // credits and the reset.
+    [[nodiscard]] std::vector<int> leadsTo(const ScreenPlace& at) const override;
     // Frame 1's doing: the splash is to show over the menu's first showing.
     void markSplashToCome() { splashFlag_ = 1; }
 

@@ -57,14 +57,14 @@ void PictureQuizScreen::preview(DisplayObject& screen, const ScreenPlace& at) co
     }
 }
 
-int PictureQuizScreen::leadsTo(const ScreenPlace& at) const
+std::vector<int> PictureQuizScreen::leadsTo(const ScreenPlace& at) const
 {
     // The first pass's last question chose the listening pass on its entry.
     const auto& lesson = context_.run().lesson;
     if (at.step == kAnswerButtons && lesson.listeningPass != 1 && lesson.listeningPassNext == 1) {
-        return questionFrame(at.lesson, 1);
+        return {questionFrame(at.lesson, 1)};
     }
-    return 0;
+    return {};
 }
 
 void PictureQuizScreen::enter(const ScreenPlace& at)

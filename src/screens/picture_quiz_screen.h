@@ -27,7 +27,7 @@ public:
     // The pass's header: the listening pass's where the entry will start or go on with it.
     void preview(DisplayObject& screen, const ScreenPlace& at) const override;
     // From the first pass's last question, the listening pass's first.
-    [[nodiscard]] int leadsTo(const ScreenPlace& at) const override;
+    [[nodiscard]] std::vector<int> leadsTo(const ScreenPlace& at) const override;
 
     // rand: the layout of the question showing, 1 to 4.
     [[nodiscard]] double layout() const { return layout_; }

@@ -52,16 +52,42 @@ std::vector<CountText> countTexts(std::int32_t right, std::int32_t wrong, std::i
             {"messageLesson", std::string(rating.message)}};
 }
 
+// The two buttons trade their styles, each keeping its own caption.
+void tradeStyles(DisplayObject* repeat, DisplayObject* next)
+{
+    if (repeat == nullptr || next == nullptr || !repeat->look || !next->look) {
+        return;
+    }
+    const auto repeatLook = repeat->look;
+    repeat->look = restyled(*repeatLook, *next->look);
+    next->look = restyled(*next->look, *repeatLook);
+}
+
 } // namespace
 
-void ResultsScreen::preview(DisplayObject& screen, const ScreenPlace& /*at*/) const
+void ResultsScreen::preview(DisplayObject& screen, const ScreenPlace& at) const
 {
+    review_.preview(screen, at.lesson);
+    const std::int32_t right = lesson_.storedInt("E1Right");
     for (const auto& [name, text] :
-         countTexts(lesson_.storedInt("E1Right"), lesson_.storedInt("E1Wrong"),
-                    lesson_.storedInt("E1Skip"))) {
+         countTexts(right, lesson_.storedInt("E1Wrong"), lesson_.storedInt("E1Skip"))) {
         if (DisplayObject* o = screen.find(name)) {
             o->text = text;
         }
+    }
+    if (rateEffectiveness(right).band < kPlantBand) {
+        tradeStyles(screen.find("repeatLessonButton"), screen.find("nextLessonButton"));
+    }
+    // Skip on the lesson's last reading screen leads here at once, with one skip more:
+    // that count is made too, hidden beside the other.
+    DisplayObject* skipped = screen.find("skipCounterText");
+    if (context_.timeline().currentFrame() == readingFrame(at.lesson, kPhrasesPerLesson) &&
+        skipped != nullptr && skipped->parent() != nullptr) {
+        auto more = std::make_shared<DisplayObject>(static_cast<const NodeState&>(*skipped));
+        more->name.clear();
+        more->visible = false;
+        more->text = std::to_string(lesson_.storedInt("E1Skip") + 1);
+        skipped->parent()->addChild(more);
     }
 }
 
@@ -111,17 +137,10 @@ void ResultsScreen::showRating(int band, int starLevel)
     }
 }
 
-// The two buttons trade their styles, each keeping its own caption.
 void ResultsScreen::offerRepeatFirst()
 {
-    auto* repeat = context_.control("repeatLessonButton", "restyle");
-    auto* next = context_.control("nextLessonButton", "restyle");
-    if (repeat == nullptr || next == nullptr || !repeat->look || !next->look) {
-        return;
-    }
-    const auto repeatLook = repeat->look;
-    repeat->look = restyled(*repeatLook, *next->look);
-    next->look = restyled(*next->look, *repeatLook);
+    tradeStyles(context_.control("repeatLessonButton", "restyle"),
+                context_.control("nextLessonButton", "restyle"));
 }
 
 void ResultsScreen::openReview()

@@ -26,6 +26,18 @@ std::string inSheet(const std::string& name)
     return "reviewSheet." + name;
 }
 
+// The texts that show a phrase of the review, by the objects in the sheet that hold them.
+struct SheetText {
+    const char* name;
+    std::string text;
+};
+std::vector<SheetText> phraseTexts(const PhraseEntry& phrase, std::size_t at, std::size_t of)
+{
+    return {{"reviewCount", "Phrase " + std::to_string(at + 1) + " of " + std::to_string(of)},
+            {"reviewSpanish", phrase.text},
+            {"reviewEnglish", phrase.english}};
+}
+
 std::string numbered(const char* name, int n)
 {
     return inSheet(name + std::to_string(n));
@@ -65,15 +77,36 @@ bool ReviewSheet::hasMistakes() const
     return context_.run().missed.any();
 }
 
-void ReviewSheet::open()
+std::vector<int> ReviewSheet::missedPhrases() const
 {
-    shown_ = Shown{};
+    std::vector<int> out;
     const auto& missed = context_.run().missed.missed;
     for (int k = 1; k <= kPictures; ++k) {
         if (missed[static_cast<std::size_t>(k - 1)]) {
-            shown_.phrases.push_back(k);
+            out.push_back(k);
         }
     }
+    return out;
+}
+
+void ReviewSheet::preview(DisplayObject& screen, int lesson) const
+{
+    const auto phrases = missedPhrases();
+    if (phrases.empty()) {
+        return;
+    }
+    const auto& phrase = context_.content().catalogue.phrase(lesson, phrases.front());
+    for (const auto& [name, text] : phraseTexts(phrase, 0, phrases.size())) {
+        if (DisplayObject* o = screen.find(inSheet(name))) {
+            o->text = text;
+        }
+    }
+}
+
+void ReviewSheet::open()
+{
+    shown_ = Shown{};
+    shown_.phrases = missedPhrases();
     if (shown_.phrases.empty()) {
         return;
     }
@@ -89,10 +122,9 @@ void ReviewSheet::showPhrase()
     const int k = shown_.phrases.at(shown_.at);
     const auto& phrase = context_.content().catalogue.phrase(lesson_, k);
     shown_.asking = false;
-    context_.setText(inSheet("reviewCount"), "Phrase " + std::to_string(shown_.at + 1) + " of " +
-                                                 std::to_string(shown_.phrases.size()));
-    context_.setText(inSheet("reviewSpanish"), phrase.text);
-    context_.setText(inSheet("reviewEnglish"), phrase.english);
+    for (const auto& [name, text] : phraseTexts(phrase, shown_.at, shown_.phrases.size())) {
+        context_.setText(inSheet(name), text);
+    }
     context_.setVisible(inSheet("reviewEnglish"), true);
     context_.setVisible(inSheet("reviewPrompt"), false);
     context_.setVisible(inSheet("reviewQuizButton"), true);

@@ -35,9 +35,15 @@ public:
     // Whether the run left anything to review.
     [[nodiscard]] bool hasMistakes() const;
     void open();
+    // Shows on `screen`, a copy of the results' objects not on the stage, the texts the
+    // sheet would open on now for the lesson: what a made-ahead results screen holds
+    // hidden.
+    void preview(DisplayObject& screen, int lesson) const;
     [[nodiscard]] const Shown& shown() const { return shown_; }
 
 private:
+    // The phrases a sheet opened now would review, in lesson order.
+    [[nodiscard]] std::vector<int> missedPhrases() const;
     void showPhrase();
     void askQuestion();
     void answerTapped(int picture);

@@ -48,10 +48,15 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
 int CourseTimeline::screenAhead(int n)
 {
     const int current = timeline_.currentFrame();
-    // Where a screen leads can change with each visit (the picture quiz's passes).
-    if (aheadFrom_ != current || aheadVisit_ != context_.screenVisit() || ahead_.empty()) {
+    // Where a screen leads can change with each visit (the picture quiz's passes) and
+    // with the lesson selected (the main menu's Start).
+    const std::uint64_t visit = context_.screenVisit();
+    const int selected = context_.run().selectedLesson;
+    if (aheadFrom_ != current || aheadVisit_ != visit || aheadSelected_ != selected ||
+        ahead_.empty()) {
         aheadFrom_ = current;
-        aheadVisit_ = context_.screenVisit();
+        aheadVisit_ = visit;
+        aheadSelected_ = selected;
         ahead_.clear();
         const int total = timeline_.totalFrames();
         std::vector<bool> listed(static_cast<std::size_t>(total) + 1, false);
@@ -62,13 +67,18 @@ int CourseTimeline::screenAhead(int n)
             }
         };
         if (const PlacedScreen* shown = placedOn(current)) {
-            if (const int next = shown->screen->leadsTo(shown->place); next > 0 && next <= total) {
-                add(next);
+            for (const int next : shown->screen->leadsTo(shown->place)) {
+                if (next > 0 && next <= total) {
+                    add(next);
+                }
             }
         }
         constexpr int kNextScreens = 2;
-        for (int f = current + 1; f <= total && ahead_.size() < kNextScreens; ++f) {
-            add(f);
+        for (int f = current + 1, seen = 0; f <= total && seen < kNextScreens; ++f) {
+            if (timeline_.hasScript(f)) {
+                add(f);
+                ++seen;
+            }
         }
         add(kMainMenuFrame);
         for (const char* label : {"glossary", "about"}) {
@@ -130,8 +140,10 @@ int CourseTimeline::screenAndAnswers() const
     const auto& pages = screens_.glossary.pages();
     const auto restingPage =
         pages.slideSteps == 0 ? static_cast<std::uint32_t>(pages.current) & 15U : 0U;
+    // The lesson selected, which the main menu's Start leads to.
+    const auto selected = static_cast<std::uint32_t>(context_.run().selectedLesson) & 7U;
     // The frame in the low bits (the timeline has fewer than 1024), the rest above.
-    return static_cast<int>((((answers << 4U) | restingPage) << 10U) ^
+    return static_cast<int>((((((answers << 4U) | restingPage) << 3U) | selected) << 10U) ^
                             static_cast<std::uint32_t>(timeline_.currentFrame()));
 }
 

@@ -52,7 +52,8 @@ public:
     // hidden), for making it ahead of the tap.
     [[nodiscard]] std::shared_ptr<DisplayObject> previewShown();
     // A number that changes when the screen does, when an answer changes what the screens
-    // ahead would show, and when the glossary's strip comes to rest on another page.
+    // ahead would show, when the glossary's strip comes to rest on another page, and when
+    // another lesson is selected.
     [[nodiscard]] int screenAndAnswers() const;
     [[nodiscard]] DisplayObject& root() { return timeline_.root(); }
     [[nodiscard]] const CourseContent& content() const { return content_; }
@@ -95,6 +96,7 @@ private:
     // The screens reachable from frame aheadFrom_, nearest first.
     int aheadFrom_ = -1;
     std::uint64_t aheadVisit_ = 0;
+    int aheadSelected_ = 0;
     std::vector<int> ahead_;
 };
 
