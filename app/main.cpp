@@ -3,7 +3,6 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -11,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "backends/sdl/font_engine.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
 #include "content/course_content.h"
@@ -262,28 +260,21 @@ std::filesystem::path chooseDataDir(const CommandLine& line,
     return data;
 }
 
-// The course read from `contentDir`, with its fonts open. None, with the reason logged,
-// when it cannot be read.
+// The course read from `contentDir`, with its fonts open and, for the window, the font
+// engine that sets its texts (the drive mode loads it only for a screenshot). None, with
+// the reason logged, when it cannot be read. The window reads it before SDL opens the display
+// rather than beside it on a thread of its own: side by side (on an X server, with or without a
+// session bus), SDL took longer to open the display than the whole read takes, and the
+// first frame came later. Nor does a thread that loads the font engine beside the parse
+// help, in the window or in the drive mode.
 std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive)
 {
     std::string error;
-    const auto read = [&] {
-        auto course = su::loadCourseContent(contentDir, error, su::findSystemFont);
-        if (course && !su::courseFontsOpen(*course, error)) {
-            course.reset();
-        }
-        return course;
-    };
-    // The drive mode loads the font engine (maps and links its libraries) beside the
-    // parse, so that the check of the fonts finds it ready. The window reads before SDL
-    // opens the display rather than beside it: side by side (on an X server, with or
-    // without a session bus), SDL took longer to open the display than the whole read
-    // takes, and the first frame came later.
-    std::future<bool> loading;
-    if (drive) {
-        loading = std::async(std::launch::async, su::ttf::load);
+    auto content = su::loadCourseContent(contentDir, error, su::findSystemFont);
+    if (content &&
+        (!su::courseFontsOpen(*content, error) || (!drive && !su::fontEngineLoads(error)))) {
+        content.reset();
     }
-    auto content = read();
     if (!content) {
         su::errorLog("cannot start: " + error);
     }

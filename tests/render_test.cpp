@@ -822,7 +822,7 @@ TEST_F(RenderTest, PreparingMakesHiddenObjectsOnlyWhenAskedAndNothingFarOffTheSt
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator{}), 1);
 }
 
-TEST_F(RenderTest, AControlPreparedAheadShowsItsPressedAndHoveredLooksAndItsTickWithoutMaking)
+TEST_F(RenderTest, AControlPreparedAheadShowsItsOtherLooksItsTickAndItsFocusRingWithoutMaking)
 {
     CountingStage sdl;
     ASSERT_NE(sdl.renderer(), nullptr);
@@ -846,6 +846,11 @@ TEST_F(RenderTest, AControlPreparedAheadShowsItsPressedAndHoveredLooksAndItsTick
         box->selected = selected;
         stage.draw(*root_, true);
         EXPECT_EQ(stage.texturesCreated(), made) << pressed << hovered << selected;
+    }
+    // The focus ring a key puts round either of them.
+    for (const auto* control : {button.get(), box.get()}) {
+        stage.drawFocusRing(*control);
+        EXPECT_EQ(stage.texturesCreated(), made) << nodeTypeName(control->type);
     }
 }
 

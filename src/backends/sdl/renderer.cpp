@@ -61,6 +61,18 @@ std::string boxKey(int w, int h, double radius, const std::optional<Color>& fill
     return buf + colourKey(fill) + '\x1f' + colourKey(stroke);
 }
 
+// Whether the keyboard's focus ring may go round the control: a sheet's backdrop and an
+// opaque cover of the whole stage (the splash's) never take it.
+bool mayTakeFocus(const DisplayObject& node)
+{
+    const Look* look = node.look.get();
+    if (!takesTaps(node) || (look != nullptr && look->backdrop)) {
+        return false;
+    }
+    return !(look != nullptr && look->fill && look->fill->a == 255 && node.width >= kStageWidth &&
+             node.height >= kStageHeight);
+}
+
 std::string cornersKey(int corner, double radius, const std::optional<Color>& fill,
                        const std::optional<Color>& stroke, double sw)
 {
@@ -281,6 +293,9 @@ void StageRenderer::paint(const DisplayObject& node, double x, double y, std::ui
 {
     const DeviceRect r = toDevice(x, y, node.width, node.height);
     const Look* look = node.look.get();
+    if (canvas_.mode() == Canvas::Mode::Nowhere && mayTakeFocus(node)) {
+        drawFocusRing(node); // made ahead: the first key that moves the focus finds it made
+    }
     if (node.type == NodeType::Checkbox) {
         drawCheckbox(node, r, alpha);
         return;
