@@ -262,11 +262,11 @@ std::filesystem::path chooseDataDir(const CommandLine& line,
 
 // The course read from `contentDir`, with its fonts open and, for the window, the font
 // engine that sets its texts (the drive mode loads it only for a screenshot). None, with
-// the reason logged, when it cannot be read. The window reads it before SDL opens the display
-// rather than beside it on a thread of its own: side by side (on an X server, with or without a
-// session bus), SDL took longer to open the display than the whole read takes, and the
-// first frame came later. Nor does a thread that loads the font engine beside the parse
-// help, in the window or in the drive mode.
+// the reason logged, when it cannot be read.
+// The window reads the course before SDL opens the display, not beside it on a thread of
+// its own: side by side (on an X server, with or without a session bus), SDL took longer
+// to open the display than the whole read takes, and the first frame came later. Nor did
+// a thread that loads a library beside the parse help, in the window or the drive mode.
 std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive)
 {
     std::string error;
