@@ -3,7 +3,6 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -11,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "backends/sdl/display_setup.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
 #include "content/course_content.h"
@@ -262,28 +260,18 @@ std::filesystem::path chooseDataDir(const CommandLine& line,
     return data;
 }
 
-// The course read from `contentDir`, with its fonts open; `display` is opened meanwhile
-// for the window. None, with the reason logged, when it cannot be read.
-std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive,
-                                            std::optional<su::EarlyDisplay>& display)
+// The course read from `contentDir`, with its fonts open. None, with the reason logged,
+// when it cannot be read. The window reads it before SDL opens the display rather than
+// beside it on a thread of its own: side by side (on an X server, with or without a
+// session bus), SDL took longer to open the display than the whole read takes, and the
+// first frame came later. Nor does a thread that loads the font engine beside the parse
+// help, in the window or in the drive mode.
+std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir)
 {
     std::string error;
-    const auto read = [&] {
-        auto course = su::loadCourseContent(contentDir, error, su::findSystemFont);
-        if (course && !su::courseFontsOpen(*course, error)) {
-            course.reset();
-        }
-        return course;
-    };
-    std::optional<su::CourseContent> content;
-    if (drive) {
-        content = read();
-    } else {
-        // The course is read on a thread of its own while SDL opens the display, which
-        // takes far longer; the window opens once both are done.
-        auto reading = std::async(std::launch::async, read);
-        display.emplace();
-        content = reading.get();
+    auto content = su::loadCourseContent(contentDir, error, su::findSystemFont);
+    if (content && !su::courseFontsOpen(*content, error)) {
+        content.reset();
     }
     if (!content) {
         su::errorLog("cannot start: " + error);
@@ -352,8 +340,7 @@ int run(int argc, char** argv)
     su::debugLog("content: " + contentDir->string());
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(settings.seed));
-    std::optional<su::EarlyDisplay> display;
-    const auto content = readCourse(*contentDir, line.drive, display);
+    const auto content = readCourse(*contentDir);
     if (!content) {
         return kNoContentExitCode;
     }

@@ -105,6 +105,7 @@ void runWindowInPage(const su::CourseContent& content, std::uint64_t seed)
                                       {},
                                       {}};
     hooks->reachable = [s](int n) { return s->course.previewAhead(n); };
+    hooks->shown = [s] { return s->course.previewShown(); };
     hooks->screen = [s] { return s->course.screenAndAnswers(); };
     hooks->updateNotices = [s, soundShown = false, reviewShown = false, linkFailures = 0,
                             writeFailures = 0](su::WindowNotices& notices) mutable {

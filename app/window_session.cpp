@@ -135,6 +135,7 @@ WindowHooks courseWindowHooks(Platform& platform, SdlAppControl& app, SdlText& t
     // Every screen of the course can be reached in time; they are offered nearest first,
     // so that the screens the learner may open next are made first.
     hooks.reachable = [&course](int n) { return course.previewAhead(n); };
+    hooks.shown = [&course] { return course.previewShown(); };
     hooks.screen = [&course] { return course.screenAndAnswers(); };
     hooks.afterFirstPresent = [&app, &options] {
         if (options.exitAfterFirstFrame) {

@@ -124,6 +124,16 @@ void CourseTest::tapRightStatement()
     FAIL() << "no statement for picture " << picture;
 }
 
+std::shared_ptr<DisplayObject> CourseTest::madeAhead(int frame)
+{
+    for (int n = 0; const int f = course().screenAhead(n); ++n) {
+        if (f == frame) {
+            return course().previewAhead(n);
+        }
+    }
+    return nullptr;
+}
+
 void CourseTest::tapWrongStatement()
 {
     const int picture = course().screens().readingQuiz.picture();

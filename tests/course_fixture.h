@@ -81,6 +81,9 @@ protected:
     // Taps the statement that matches the picture on the reading screen showing.
     void tapRightStatement();
     void tapWrongStatement();
+    // The screen on `frame` as the window would make it ahead from the one showing (the
+    // course's preview of it among the screens ahead), or null when it is not among them.
+    std::shared_ptr<DisplayObject> madeAhead(int frame);
 
     TempDir dir_;
     std::optional<Day> firstDay_; // the local date when not set

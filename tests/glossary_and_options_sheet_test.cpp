@@ -117,6 +117,20 @@ TEST_F(Sheets, PageDotsFollowThePageAtEverySwipeAndStopAtTheEnds)
     EXPECT_EQ(filledDot(), kGalleryPages - 1);
 }
 
+TEST_F(Sheets, AGlossaryPageComingToRestIsWhatTheWindowMakesReadyAgain)
+{
+    // Made ready at rest, the next page stands within a stage of the one shown.
+    wait(kSplashOverMs);
+    tap("glossaryButton");
+    for (int page = 2; page <= 3; ++page) {
+        const int before = course().screenAndAnswers();
+        send("swipe left");
+        send("wait 1000");
+        EXPECT_NE(course().screenAndAnswers(), before) << page;
+        EXPECT_EQ(filledDot(), page);
+    }
+}
+
 // Swipes through the glossary with taps on its entries leave everything as swipes alone
 // do; the taps add only their phrases' sounds.
 TEST_F(Sheets, GlossarySoundsChangeNothingElse)

@@ -281,6 +281,27 @@ TEST_F(PictureQuiz, SkipOnQuestionFourStartsTheListeningPassAsTheRightAnswerDoes
     }
 }
 
+TEST_F(PictureQuiz, EachQuestionMadeAheadShowsTheHeaderOfThePassItsEntryWillShow)
+{
+    // From the first pass's last question the listening pass comes next, and is made first.
+    toFirstQuestion();
+    for (int visit = 1; visit <= 8; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        const int next = visit == 4 ? questionFrame(1, 1) : visit == 8 ? 0 : frame() + kScreenStep;
+        if (next != 0) {
+            ASSERT_EQ(course().screenAhead(0), next);
+        }
+        const auto made = next != 0 ? madeAhead(next) : nullptr;
+        answerRight();
+        if (made != nullptr) {
+            ASSERT_EQ(frame(), next);
+            EXPECT_EQ(made->find("stageHeader")->text, at("stageHeader")->text);
+            EXPECT_EQ(made->find("lessonLabel")->visible, at("lessonLabel")->visible);
+        }
+    }
+    EXPECT_EQ(at("stageHeader"), nullptr) << "on to the reading quiz";
+}
+
 TEST_F(PictureQuiz, SkipOnQuestionFourOfTheListeningPassShowsReadingScreenOne)
 {
     toQuestion(8);

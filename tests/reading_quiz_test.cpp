@@ -23,6 +23,16 @@ protected:
     // From the main menu to reading screen 1 of lesson n, the picture quiz skipped.
     void toReading(int n = 1)
     {
+        toLastListeningQuestion(n);
+        tap("skipButton");
+        ASSERT_EQ(frame(), readingFrame(n, 1));
+        // The phrase delay of the skipped questions is still pending: let it sound first.
+        wait(kPhraseDelayMs);
+        sounds();
+    }
+    // The listening pass's last question of lesson n, the questions before it skipped.
+    void toLastListeningQuestion(int n = 1)
+    {
         const auto tile = "part" + std::to_string(n);
         tap(tile + "." + tile + "Button");
         tap("startButton");
@@ -30,13 +40,9 @@ protected:
             tap("nextButton");
         }
         tap("nextToButton");
-        for (int q = 0; q < 8; ++q) {
+        for (int q = 0; q < 7; ++q) {
             tap("skipButton");
         }
-        ASSERT_EQ(frame(), readingFrame(n, 1));
-        // The phrase delay of the skipped questions is still pending: let it sound first.
-        wait(kPhraseDelayMs);
-        sounds();
     }
     int picture() { return course().screens().readingQuiz.picture(); }
     int rightButton() { return kButtonFor[picture()]; }
@@ -87,6 +93,74 @@ TEST_F(ReadingQuiz, EachPictureShowsOnExactlyOneScreen)
         EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
         EXPECT_EQ(frame(), resultsFrame(1));
     }
+}
+
+// The picture a screen made ahead shows, 0 when none or several.
+int pictureIn(const DisplayObject& screen)
+{
+    int showing = 0;
+    for (int p = 1; p <= 4; ++p) {
+        const DisplayObject* image = screen.find("readImage" + std::to_string(p));
+        if (image != nullptr && image->visible) {
+            showing = showing == 0 ? p : -1;
+        }
+    }
+    return std::max(showing, 0);
+}
+
+TEST_F(ReadingQuiz, ScreensMadeAheadShowThePicturesAndMeaningsTheirEntriesWillShow)
+{
+    // The window makes each screen ahead from its preview: the pass's first screen before
+    // its entry has shuffled, from the random numbers as they stand.
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        relaunch(seed);
+        toReading();
+        const auto unseen = course().screens().readingQuiz.order(); // nothing made ahead
+        relaunch(seed);
+        toLastListeningQuestion();
+        for (int i = 1; i <= 4; ++i) {
+            SCOPED_TRACE("screen " + std::to_string(i));
+            const auto made = madeAhead(readingFrame(1, i));
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(madeAhead(readingFrame(1, i))->find("meaningText")->text,
+                      made->find("meaningText")->text)
+                << "looking ahead draws nothing";
+            if (i == 1) {
+                tap("skipButton");
+            } else {
+                wait(kReadingWaitMs);
+            }
+            ASSERT_EQ(frame(), readingFrame(1, i));
+            EXPECT_EQ(pictureIn(*made), pictureShowing());
+            const auto tapAhead = course().previewShown();
+            tapStatement(rightButton());
+            EXPECT_FALSE(made->find("meaningText")->visible);
+            EXPECT_EQ(made->find("meaningText")->text, at("meaningText")->text);
+            EXPECT_EQ(tapAhead->find("meaningText")->text, at("meaningText")->text);
+        }
+        EXPECT_EQ(course().screens().readingQuiz.order(), unseen);
+    }
+}
+
+TEST_F(ReadingQuiz, AnOrderMadeAheadThatADrawInBetweenChangedCostsTheEntryOnlyTheMaking)
+{
+    toLastListeningQuestion();
+    const auto made = madeAhead(readingFrame(1, 1));
+    ASSERT_NE(made, nullptr);
+    // Numbers drawn after it was made, until the entry will draw another first picture.
+    for (int n = 0; n < 100 && pictureIn(*madeAhead(readingFrame(1, 1))) == pictureIn(*made); ++n) {
+        session().random.nextUnit();
+    }
+    tap("skipButton");
+    ASSERT_EQ(frame(), readingFrame(1, 1));
+    EXPECT_NE(pictureShowing(), pictureIn(*made));
+    EXPECT_EQ(pictureShowing(), course().screens().readingQuiz.order().front());
+    EXPECT_EQ(pictureIn(*course().previewShown()), pictureShowing());
+    const auto meaning = course().previewShown()->find("meaningText")->text;
+    tapStatement(rightButton());
+    EXPECT_EQ(at("meaningText")->text, meaning);
+    EXPECT_NE(at("meaningText")->text, made->find("meaningText")->text);
 }
 
 TEST_F(ReadingQuiz, ARightFirstTapCountsOneAndTheNextScreenFollowsASecondLater)

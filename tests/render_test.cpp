@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "backends/sdl/canvas.h"
 #include "backends/sdl/draw_rehearsal.h"
 #include "backends/sdl/font_cache.h"
+#include "backends/sdl/font_engine.h"
 #include "backends/sdl/offscreen.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
@@ -543,7 +543,7 @@ TEST_F(RenderTest, OneOpenFontPerFileSetsEverySizeAsAFontOfItsOwn)
                           {&bold, 13, false},    {&regular, 24, true}};
     auto pixelsOf = [](TTF_Font* font) {
         SDL_Surface* s =
-            TTF_RenderUTF8_Blended(font, "¿Qué tal? Añadir", SDL_Color{255, 255, 255, 255});
+            ttf::renderUtf8Blended(font, "¿Qué tal? Añadir", SDL_Color{255, 255, 255, 255});
         std::vector<std::uint8_t> out;
         if (s != nullptr) {
             out.push_back(static_cast<std::uint8_t>(s->w));
@@ -562,20 +562,20 @@ TEST_F(RenderTest, OneOpenFontPerFileSetsEverySizeAsAFontOfItsOwn)
                      (c.syntheticBold ? " made bold" : ""));
         TTF_Font* shared = fonts.get(*c.file, c.px, c.syntheticBold);
         ASSERT_NE(shared, nullptr);
-        EXPECT_EQ(TTF_FontHeight(shared), [&] {
-            TTF_Font* own = TTF_OpenFont(c.file->c_str(), c.px);
-            const int h = TTF_FontHeight(own);
-            TTF_CloseFont(own);
+        EXPECT_EQ(ttf::fontHeight(shared), [&] {
+            TTF_Font* own = ttf::openFont(c.file->c_str(), c.px);
+            const int h = ttf::fontHeight(own);
+            ttf::closeFont(own);
             return h;
         }());
         const auto got = pixelsOf(shared);
         ASSERT_FALSE(got.empty());
-        TTF_Font* own = TTF_OpenFont(c.file->c_str(), c.px);
+        TTF_Font* own = ttf::openFont(c.file->c_str(), c.px);
         ASSERT_NE(own, nullptr);
-        TTF_SetFontHinting(own, TTF_HINTING_LIGHT);
-        TTF_SetFontStyle(own, c.syntheticBold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+        ttf::setFontHinting(own, TTF_HINTING_LIGHT);
+        ttf::setFontStyle(own, c.syntheticBold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
         EXPECT_EQ(got, pixelsOf(own));
-        TTF_CloseFont(own);
+        ttf::closeFont(own);
     }
     EXPECT_EQ(fonts.openFonts(), 3u) << "regular, bold, and regular made bold";
     EXPECT_EQ(fonts.get(dir_ / "fonts/missing.ttf", 12, false), nullptr);
@@ -820,6 +820,38 @@ TEST_F(RenderTest, PreparingMakesHiddenObjectsOnlyWhenAskedAndNothingFarOffTheSt
     EXPECT_EQ(ahead.texturesCreated(), 0u);
     ASSERT_TRUE(fs::is_directory(cache));
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator{}), 1);
+}
+
+TEST_F(RenderTest, AControlPreparedAheadShowsItsOtherLooksItsTickAndItsFocusRingWithoutMaking)
+{
+    CountingStage sdl;
+    ASSERT_NE(sdl.renderer(), nullptr);
+    StageRenderer stage(sdl.renderer(), text_, dir_);
+    auto button = node(NodeType::Button, 100, 300, 200, 80);
+    auto look = filled("#6080a0", 10);
+    look->stroke = Color::parse("#34415f");
+    look->strokeWidth = 1;
+    button->look = look;
+    root_->addChild(button);
+    auto box = node(NodeType::Checkbox, 100, 100, 300, 28);
+    root_->addChild(box);
+    stage.prepare(*root_);
+    const auto made = stage.texturesCreated();
+    // Each look in turn, as the mouse comes over, a press holds and a tap ticks the box.
+    for (const auto& [pressed, hovered, selected] :
+         {std::tuple{false, false, false}, std::tuple{false, true, false},
+          std::tuple{true, true, false}, std::tuple{false, false, true}}) {
+        button->pressed = pressed;
+        button->hovered = hovered;
+        box->selected = selected;
+        stage.draw(*root_, true);
+        EXPECT_EQ(stage.texturesCreated(), made) << pressed << hovered << selected;
+    }
+    // The focus ring a key puts round either of them.
+    for (const auto* control : {button.get(), box.get()}) {
+        stage.drawFocusRing(*control);
+        EXPECT_EQ(stage.texturesCreated(), made) << nodeTypeName(control->type);
+    }
 }
 
 TEST(RoundedBoxTest, DrawnStraightIntoPixelsItLooksLikeItsSvg)

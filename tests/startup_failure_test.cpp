@@ -323,6 +323,39 @@ TEST(StartUpFailure, InstalledContentThatCannotBeReadStopsTheStart)
     }
 }
 
+// The font engine is loaded by the program itself once it starts: one that cannot be
+// loaded stops the start with a message saying so, as a broken font does, rather than a
+// window without a single text. The program runs where the engine's library file reads
+// as empty (a mount of its own; it needs root and the unshare tool, and is skipped
+// without them).
+TEST(StartUpFailure, AFontEngineThatCannotBeLoadedStopsTheStart)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare") ||
+        std::system("/usr/bin/unshare -m true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs root and unshare -m";
+    }
+    const std::string hide = "found=0; for f in /usr/lib/*/libSDL2_ttf-2.0.so.0*; do "
+                             "[ -e \"$f\" ] || continue; mount --bind /dev/null \"$f\" || exit 77; "
+                             "found=1; done; [ $found = 1 ] || exit 77; exec \"$0\" \"$@\"";
+    TempDir data;
+    for (const char* mode : {"--drive", "--exit-after-first-frame"}) {
+        SCOPED_TRACE(mode);
+        ProcessOptions options;
+        options.program = "/usr/bin/unshare";
+        options.args = {"-m",          "/bin/sh", "-c",         hide,
+                        SU_APP_BINARY, mode,      "--data-dir", data.path().string()};
+        const ProcessResult run = runApp(options, "state\nquit\n");
+        if (run.exitCode() == 77) {
+            GTEST_SKIP() << "SDL2_ttf is not where this test can hide it: " << run.err;
+        }
+        EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
+        EXPECT_NE(run.err.find("cannot start: the font engine cannot be used: SDL2_ttf"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
 TEST(StartUpFailure, AFontTheContentLeavesOutIsTakenFromTheSystem)
 {
     // An installed copy ships no fonts: the system's DejaVu serves, wherever the system's

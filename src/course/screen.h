@@ -32,6 +32,9 @@ public:
     // what is made ahead of the entry is what the entry draws. Changes nothing else. Most
     // screens show what is authored, or what a preview cannot know yet.
     virtual void preview(DisplayObject& /*screen*/, const ScreenPlace& /*at*/) const {}
+    // The frame that the screen at `at`, now on the stage, leads on to when that is not
+    // the next screen in course order, or 0: made ahead first.
+    [[nodiscard]] virtual int leadsTo(const ScreenPlace& /*at*/) const { return 0; }
 
 protected:
     Screen() = default;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,6 +92,10 @@ class Random {
 public:
     virtual ~Random() = default;
     virtual double nextUnit() = 0;
+    // A copy that gives the numbers this one will give next, leaving this one as it is,
+    // or null where that cannot be known: what is made ahead of a screen can then show
+    // what its entry will draw.
+    [[nodiscard]] virtual std::unique_ptr<Random> lookAhead() const { return nullptr; }
 };
 
 // Addresses handed to the system to open outside the app.

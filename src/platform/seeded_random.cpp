@@ -8,4 +8,9 @@ double SeededRandom::nextUnit()
     return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
 }
 
+std::unique_ptr<Random> SeededRandom::lookAhead() const
+{
+    return std::make_unique<SeededRandom>(*this);
+}
+
 } // namespace su

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 
 #include "platform/platform.h"
@@ -13,6 +14,7 @@ class SeededRandom : public Random {
 public:
     explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
     double nextUnit() override;
+    [[nodiscard]] std::unique_ptr<Random> lookAhead() const override;
 
 private:
     std::mt19937_64 engine_;

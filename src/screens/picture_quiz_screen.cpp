@@ -25,12 +25,46 @@ std::string answerTintName(int b)
     return b == 1 ? std::string("okTintMC") : "wrong" + std::to_string(b) + "TintMC";
 }
 
+// The pass's own header over its questions.
+const char* stageHeader(bool listeningPass)
+{
+    return listeningPass ? "Listen and choose" : "Choose the picture";
+}
+
 } // namespace
 
 std::int32_t PictureQuizScreen::randomNumber(std::int32_t min, std::int32_t max)
 {
     const double u = context_.platform().random.nextUnit();
     return static_cast<std::int32_t>(std::floor(u * (1.0 + max - min))) + min;
+}
+
+bool PictureQuizScreen::listeningPassAt(const ScreenPlace& at) const
+{
+    // The first question starts the listening pass when the last pass chose it.
+    const auto& lesson = context_.run().lesson;
+    return lesson.listeningPass == 1 || (at.step == 1 && lesson.listeningPassNext == 1);
+}
+
+void PictureQuizScreen::preview(DisplayObject& screen, const ScreenPlace& at) const
+{
+    const bool listening = listeningPassAt(at);
+    if (DisplayObject* header = screen.find("stageHeader")) {
+        header->text = stageHeader(listening);
+    }
+    if (DisplayObject* label = screen.find("lessonLabel")) {
+        label->visible = !listening;
+    }
+}
+
+int PictureQuizScreen::leadsTo(const ScreenPlace& at) const
+{
+    // The first pass's last question chose the listening pass on its entry.
+    const auto& lesson = context_.run().lesson;
+    if (at.step == kAnswerButtons && lesson.listeningPass != 1 && lesson.listeningPassNext == 1) {
+        return questionFrame(at.lesson, 1);
+    }
+    return 0;
 }
 
 void PictureQuizScreen::enter(const ScreenPlace& at)
@@ -52,8 +86,7 @@ void PictureQuizScreen::enter(const ScreenPlace& at)
     showLessonStep(
         context_,
         run.lesson.listeningPass == 1 ? LessonStage::ListeningPass : LessonStage::Questions, q);
-    context_.setText("stageHeader",
-                     run.lesson.listeningPass == 1 ? "Listen and choose" : "Choose the picture");
+    context_.setText("stageHeader", stageHeader(run.lesson.listeningPass == 1));
     placeAnswers();
 
     const auto& phrase = context_.content().catalogue.phrase(lesson, q);

@@ -24,6 +24,10 @@ public:
     }
 
     void enter(const ScreenPlace& at) override;
+    // The pass's header: the listening pass's where the entry will start or go on with it.
+    void preview(DisplayObject& screen, const ScreenPlace& at) const override;
+    // From the first pass's last question, the listening pass's first.
+    [[nodiscard]] int leadsTo(const ScreenPlace& at) const override;
 
     // rand: the layout of the question showing, 1 to 4.
     [[nodiscard]] double layout() const { return layout_; }
@@ -38,6 +42,8 @@ private:
     void skipQuestion();
     void reopenQuizInstructions();
     [[nodiscard]] std::int32_t randomNumber(std::int32_t min, std::int32_t max);
+    // Whether entering the question at this place shows the listening pass.
+    [[nodiscard]] bool listeningPassAt(const ScreenPlace& at) const;
 
     CourseContext& context_;
     LessonProgress& lesson_;

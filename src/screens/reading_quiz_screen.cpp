@@ -14,7 +14,40 @@ namespace {
 
 constexpr int kStatements = 4;
 
+// What a right statement shows under the picture.
+std::string readingMeaning(const PhraseEntry& phrase)
+{
+    return phrase.text + " \u2014 " + phrase.meaning();
+}
+
 } // namespace
+
+void ReadingQuizScreen::preview(DisplayObject& screen, const ScreenPlace& at) const
+{
+    std::vector<std::int32_t> order;
+    if (at.step == 1 && context_.timeline().currentFrame() != at.frame) {
+        const auto ahead = context_.platform().random.lookAhead();
+        if (ahead == nullptr) {
+            return;
+        }
+        const auto drawn = shuffleReadingPictures([&ahead] { return ahead->nextUnit(); });
+        order.assign(drawn.begin(), drawn.end());
+    } else if (lessonNumber_ == at.lesson) {
+        order = order_;
+    }
+    if (at.step < 1 || static_cast<std::size_t>(at.step) > order.size()) {
+        return;
+    }
+    const std::int32_t picture = order[static_cast<std::size_t>(at.step) - 1];
+    for (int k = 1; k <= kStatements; ++k) {
+        if (DisplayObject* image = screen.find("readImage" + std::to_string(k))) {
+            image->visible = k == picture;
+        }
+    }
+    if (DisplayObject* meaning = screen.find("meaningText")) {
+        meaning->text = readingMeaning(context_.content().catalogue.phrase(at.lesson, picture));
+    }
+}
 
 void ReadingQuizScreen::enter(const ScreenPlace& at)
 {
@@ -97,7 +130,7 @@ void ReadingQuizScreen::answerWithStatement(int k)
     context_.setVisible("okIconReadMC" + n, true);
     // The statement and its meaning stay in view while the wait runs.
     const auto& phrase = context_.content().catalogue.phrase(lessonNumber_, picture_);
-    context_.setText("meaningText", phrase.text + " \u2014 " + phrase.meaning());
+    context_.setText("meaningText", readingMeaning(phrase));
     wireMeaningNote(context_, phrase);
     context_.setVisible("meaningText", true);
     feedback.rightChannel = context_.platform().audio.play(feedback.right);

@@ -22,6 +22,11 @@ public:
     }
 
     void enter(const ScreenPlace& at) override;
+    // The picture the screen will show and, hidden, the meaning its right statement shows.
+    // The pass's first screen shuffles the pictures on entry: ahead of that entry, the
+    // order is the one the entry will draw from the random numbers as they stand, which
+    // something drawn in between makes wrong; that costs the entry only the making.
+    void preview(DisplayObject& screen, const ScreenPlace& at) const override;
 
     // shuffledImgArray: the pictures of screens 1 to 4.
     [[nodiscard]] const std::vector<std::int32_t>& order() const { return order_; }

@@ -48,8 +48,10 @@ CourseTimeline::CourseTimeline(Platform& platform, const CourseContent& content)
 int CourseTimeline::screenAhead(int n)
 {
     const int current = timeline_.currentFrame();
-    if (aheadFrom_ != current || ahead_.empty()) {
+    // Where a screen leads can change with each visit (the picture quiz's passes).
+    if (aheadFrom_ != current || aheadVisit_ != context_.screenVisit() || ahead_.empty()) {
         aheadFrom_ = current;
+        aheadVisit_ = context_.screenVisit();
         ahead_.clear();
         const int total = timeline_.totalFrames();
         std::vector<bool> listed(static_cast<std::size_t>(total) + 1, false);
@@ -59,6 +61,11 @@ int CourseTimeline::screenAhead(int n)
                 ahead_.push_back(frame);
             }
         };
+        if (const PlacedScreen* shown = placedOn(current)) {
+            if (const int next = shown->screen->leadsTo(shown->place); next > 0 && next <= total) {
+                add(next);
+            }
+        }
         constexpr int kNextScreens = 2;
         for (int f = current + 1; f <= total && ahead_.size() < kNextScreens; ++f) {
             add(f);
@@ -83,13 +90,32 @@ std::shared_ptr<DisplayObject> CourseTimeline::previewAhead(int n)
         return nullptr;
     }
     auto screen = timeline_.preview(frame);
-    for (const auto& p : placed_) {
-        if (p.place.frame == frame) {
-            p.screen->preview(*screen, p.place);
-            break;
-        }
+    if (const PlacedScreen* p = placedOn(frame)) {
+        p->screen->preview(*screen, p->place);
     }
     return screen;
+}
+
+std::shared_ptr<DisplayObject> CourseTimeline::previewShown()
+{
+    const int frame = timeline_.currentFrame();
+    const PlacedScreen* p = placedOn(frame);
+    if (p == nullptr) {
+        return nullptr;
+    }
+    auto screen = timeline_.preview(frame);
+    p->screen->preview(*screen, p->place);
+    return screen;
+}
+
+const PlacedScreen* CourseTimeline::placedOn(int frame) const
+{
+    for (const auto& p : placed_) {
+        if (p.place.frame == frame) {
+            return &p;
+        }
+    }
+    return nullptr;
 }
 
 int CourseTimeline::screenAndAnswers() const
@@ -99,8 +125,13 @@ int CourseTimeline::screenAndAnswers() const
     for (const char* key : {"E1Right", "E1Wrong", "E1Skip"}) {
         answers += static_cast<std::uint32_t>(lesson_.storedInt(key));
     }
-    // The frame in the low bits (the timeline has fewer than 1024), the answers above.
-    return static_cast<int>((answers << 10U) ^
+    // The glossary's page once its slide has come to rest: the pages beside it are then
+    // within reach of what is made ready.
+    const auto& pages = screens_.glossary.pages();
+    const auto restingPage =
+        pages.slideSteps == 0 ? static_cast<std::uint32_t>(pages.current) & 15U : 0U;
+    // The frame in the low bits (the timeline has fewer than 1024), the rest above.
+    return static_cast<int>((((answers << 4U) | restingPage) << 10U) ^
                             static_cast<std::uint32_t>(timeline_.currentFrame()));
 }
 

@@ -47,8 +47,12 @@ public:
     // Screen n's frame as it would stand on the stage if entered now (the results with
     // the run's counts), or null past the last: for making it ahead of its entry.
     [[nodiscard]] std::shared_ptr<DisplayObject> previewAhead(int n);
-    // A number that changes when the screen does, and when an answer changes what the
-    // screens ahead would show.
+    // The screen on the stage as its preview shows it, or null on a frame without one:
+    // what a tap on it may show that is not on the stage yet (the reading quiz's meaning,
+    // hidden), for making it ahead of the tap.
+    [[nodiscard]] std::shared_ptr<DisplayObject> previewShown();
+    // A number that changes when the screen does, when an answer changes what the screens
+    // ahead would show, and when the glossary's strip comes to rest on another page.
     [[nodiscard]] int screenAndAnswers() const;
     [[nodiscard]] DisplayObject& root() { return timeline_.root(); }
     [[nodiscard]] const CourseContent& content() const { return content_; }
@@ -70,6 +74,8 @@ public:
 
 private:
     void placeScreensOnFrames();
+    // The screen the screen table places on the frame, or null.
+    [[nodiscard]] const PlacedScreen* placedOn(int frame) const;
     void leaveScreen(int frame);
     void registerFields();
     void registerFonts();
@@ -88,6 +94,7 @@ private:
     bool fontsPending_ = false;
     // The screens reachable from frame aheadFrom_, nearest first.
     int aheadFrom_ = -1;
+    std::uint64_t aheadVisit_ = 0;
     std::vector<int> ahead_;
 };
 

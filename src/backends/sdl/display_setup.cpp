@@ -117,19 +117,6 @@ void setDisplayHints()
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
 }
 
-EarlyDisplay::EarlyDisplay()
-{
-    setDisplayHints();
-    started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
-
-EarlyDisplay::~EarlyDisplay()
-{
-    if (started_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-}
-
 SDL_Point startingWindowSize(double stageWidth, double stageHeight)
 {
     SDL_Point size{static_cast<int>(stageWidth), static_cast<int>(stageHeight)};

@@ -12,20 +12,6 @@ namespace su {
 // The hints the window wants before SDL's video starts.
 void setDisplayHints();
 
-// SDL's video started early, with the window's hints, so that the display opens while the
-// course is read on another thread; the window, started later, takes it over. Without a
-// display it does nothing, and the window then says why.
-class EarlyDisplay {
-public:
-    EarlyDisplay();
-    ~EarlyDisplay();
-    EarlyDisplay(const EarlyDisplay&) = delete;
-    EarlyDisplay& operator=(const EarlyDisplay&) = delete;
-
-private:
-    bool started_ = false;
-};
-
 // The window's size at the start: the stage scaled to a share of the display's usable
 // area, or the stage's own size when the display does not say.
 SDL_Point startingWindowSize(double stageWidth, double stageHeight);

@@ -1,6 +1,6 @@
 #include "backends/sdl/font_cache.h"
 
-#include <SDL2/SDL_ttf.h>
+#include "backends/sdl/font_engine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@ FontCache::~FontCache()
 {
     for (auto& [key, e] : fonts_) {
         if (e.font != nullptr) {
-            TTF_CloseFont(e.font);
+            ttf::closeFont(e.font);
         }
     }
 }
@@ -27,15 +27,15 @@ TTF_Font* FontCache::get(const std::filesystem::path& file, int pixelSize, bool 
     Key key{file.string(), syntheticBold};
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
-        TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+        TTF_Font* font = ttf::openFont(file.c_str(), pixelSize);
         if (font == nullptr) {
             // Said once per file: the entry below remembers the failure.
             std::fprintf(stderr, "spanish-unit1: cannot open font %s: %s\n", file.c_str(),
                          TTF_GetError());
         } else {
-            TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+            ttf::setFontHinting(font, TTF_HINTING_LIGHT);
             if (syntheticBold) {
-                TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+                ttf::setFontStyle(font, TTF_STYLE_BOLD);
             }
         }
         it = fonts_.emplace(std::move(key), Entry{font, pixelSize}).first;
@@ -47,7 +47,7 @@ TTF_Font* FontCache::get(const std::filesystem::path& file, int pixelSize, bool 
     if (e.pixelSize != pixelSize) {
         // Setting another size drops the glyphs cached at the last one; the texts of a
         // screen are measured once and drawn once, so few glyphs are set twice.
-        if (TTF_SetFontSize(e.font, pixelSize) != 0) {
+        if (ttf::setFontSize(e.font, pixelSize) != 0) {
             std::fprintf(stderr, "spanish-unit1: cannot set font %s at %d px: %s\n", file.c_str(),
                          pixelSize, TTF_GetError());
             e.pixelSize = 0;

@@ -2,7 +2,6 @@
 
 #include "backends/sdl/image_codecs.h"
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/sdl/font_engine.h"
 #include "backends/sdl/renderer.h"
 
 namespace su {
@@ -41,7 +41,7 @@ bool withStageSurface(DisplayObject& root, const SdlText& fonts,
         return false;
     }
     // The font engine counts its users, so this holds it for the drawing whoever else does.
-    if (TTF_Init() != 0) {
+    if (ttf::init() != 0) {
         return fail(error, "font engine");
     }
     const int w = static_cast<int>(std::ceil(kStageWidth * scale));
@@ -71,7 +71,7 @@ bool withStageSurface(DisplayObject& root, const SdlText& fonts,
     if (surface != nullptr) {
         SDL_FreeSurface(surface);
     }
-    TTF_Quit();
+    ttf::quit();
     return ok;
 }
 

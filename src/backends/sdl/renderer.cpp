@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "backends/sdl/draw_pass.h"
 #include "backends/sdl/draw_rehearsal.h"
@@ -58,6 +59,18 @@ std::string boxKey(int w, int h, double radius, const std::optional<Color>& fill
     char buf[96];
     std::snprintf(buf, sizeof buf, "box\x1f%dx%d\x1f%.3f\x1f%.3f\x1f", w, h, radius, sw);
     return buf + colourKey(fill) + '\x1f' + colourKey(stroke);
+}
+
+// Whether the keyboard's focus ring may go round the control: a sheet's backdrop and an
+// opaque cover of the whole stage (the splash's) never take it.
+bool mayTakeFocus(const DisplayObject& node)
+{
+    const Look* look = node.look.get();
+    if (!takesTaps(node) || (look != nullptr && look->backdrop)) {
+        return false;
+    }
+    return !(look != nullptr && look->fill && look->fill->a == 255 && node.width >= kStageWidth &&
+             node.height >= kStageHeight);
 }
 
 std::string cornersKey(int corner, double radius, const std::optional<Color>& fill,
@@ -280,6 +293,9 @@ void StageRenderer::paint(const DisplayObject& node, double x, double y, std::ui
 {
     const DeviceRect r = toDevice(x, y, node.width, node.height);
     const Look* look = node.look.get();
+    if (canvas_.mode() == Canvas::Mode::Nowhere && mayTakeFocus(node)) {
+        drawFocusRing(node); // made ahead: the first key that moves the focus finds it made
+    }
     if (node.type == NodeType::Checkbox) {
         drawCheckbox(node, r, alpha);
         return;
@@ -349,6 +365,17 @@ void StageRenderer::drawBox(const DisplayObject& node, const Look& look, const D
         return;
     }
     drawRoundedBox(r, look.radius * scale_, fill, look.stroke, look.strokeWidth * scale_, alpha);
+    if (canvas_.mode() == Canvas::Mode::Nowhere && look.fill && takesTaps(node)) {
+        // Made ahead, a control's other looks: the mouse coming over it or a press then
+        // finds them made.
+        for (const auto& [pressed, hovered] :
+             {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+            if (const auto other = boxFill(look, pressed, hovered); other != fill) {
+                drawRoundedBox(r, look.radius * scale_, other, look.stroke,
+                               look.strokeWidth * scale_, alpha);
+            }
+        }
+    }
 }
 
 void StageRenderer::drawRoundedBox(const DeviceRect& r, double radius,
@@ -510,6 +537,11 @@ void StageRenderer::drawCheckbox(const DisplayObject& node, const DeviceRect& r,
     const int boxY = r.y + std::max(0, (r.h - edge) / 2);
     const std::string svg = checkboxSvg(edge, scale_, node.selected);
     const CachedTexture tex = textures_.get(svg, [&] { return rasteriseSvg(svg, edge, edge); });
+    if (canvas_.mode() == Canvas::Mode::Nowhere) {
+        // Made ahead, the other state too: a tap then finds it made.
+        const std::string other = checkboxSvg(edge, scale_, !node.selected);
+        textures_.get(other, [&] { return rasteriseSvg(other, edge, edge); });
+    }
     canvas_.copy(tex, nullptr, SDL_Rect{r.x, boxY, tex.width, tex.height},
                  node.pressed ? toByte(alpha / 255.0 * 0.7) : alpha);
     if (node.label.empty()) {

@@ -1,36 +1,41 @@
 #include "backends/sdl/sdl_text.h"
 
-#include <SDL2/SDL_ttf.h>
+#include "backends/sdl/font_engine.h"
 
 namespace su {
 
-SdlText::SdlText() : ready_(TTF_Init() == 0)
+SdlText::SdlText() : ready_(ttf::init() == 0)
 {
 }
 
 SdlText::~SdlText()
 {
     if (ready_) {
-        TTF_Quit();
+        ttf::quit();
     }
 }
 
 bool courseFontsOpen(const CourseContent& content, std::string& error)
 {
-    if (TTF_Init() != 0) {
+    // A font engine that cannot be loaded would leave every screen without its texts.
+    if (!ttf::load()) {
+        error = std::string("the font engine cannot be used: ") + SDL_GetError();
+        return false;
+    }
+    if (ttf::init() != 0) {
         return true; // without the font engine there is no text to draw either way
     }
     bool ok = true;
     for (const auto& file : {content.fontRegular, content.fontBold}) {
-        TTF_Font* font = TTF_OpenFont(file.c_str(), 16);
+        TTF_Font* font = ttf::openFont(file.c_str(), 16);
         if (font == nullptr) {
             error = file + ": is not a font that can be used (" + TTF_GetError() + ")";
             ok = false;
             break;
         }
-        TTF_CloseFont(font);
+        ttf::closeFont(font);
     }
-    TTF_Quit();
+    ttf::quit();
     return ok;
 }
 

@@ -98,7 +98,12 @@ bool offStage(const DisplayObject& node, double x, double y, double reachX, doub
 
 std::optional<Color> boxFill(const DisplayObject& node, const Look& look)
 {
-    if (look.fill && node.pressed) {
+    return boxFill(look, node.pressed, node.hovered);
+}
+
+std::optional<Color> boxFill(const Look& look, bool pressed, bool hovered)
+{
+    if (look.fill && pressed) {
         if (look.pressedFill) {
             return look.pressedFill;
         }
@@ -106,7 +111,7 @@ std::optional<Color> boxFill(const DisplayObject& node, const Look& look)
         return Color{channel(c.r * kPressedShade), channel(c.g * kPressedShade),
                      channel(c.b * kPressedShade), c.a};
     }
-    if (look.fill && node.hovered) {
+    if (look.fill && hovered) {
         const Color c = *look.fill;
         return Color{channel(c.r + (255 - c.r) * kHoverLighten),
                      channel(c.g + (255 - c.g) * kHoverLighten),

@@ -68,6 +68,8 @@ bool offStage(const DisplayObject& node, double x, double y, double reachX, doub
 // The colour the object's box is filled with as it stands: darker while pressed, lighter
 // under the mouse.
 std::optional<Color> boxFill(const DisplayObject& node, const Look& look);
+// The same for a box of this look while pressed, under the mouse, or neither.
+std::optional<Color> boxFill(const Look& look, bool pressed, bool hovered);
 
 // The last object in drawing order that paints the whole stage in an opaque colour:
 // nothing drawn before it can show. Null when none does.

@@ -1,12 +1,12 @@
 #include "backends/sdl/text_painter.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
 
+#include "backends/sdl/font_engine.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/sdl_text.h"
 
@@ -22,7 +22,7 @@ int textWidth(TTF_Font* font, const std::string& s)
 {
     int w = 0;
     int h = 0;
-    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) {
+    if (s.empty() || ttf::sizeUtf8(font, s.c_str(), &w, &h) != 0) {
         return 0;
     }
     return w;
@@ -171,7 +171,7 @@ TextPainter::Layout TextPainter::layout(const TextBlock& block, int boxW, int bo
             y += lineH;
             continue;
         }
-        const int glyphH = TTF_FontHeight(font);
+        const int glyphH = ttf::fontHeight(font);
         for (const auto& text : wrap(font, p.text, maxW)) {
             if (!text.empty()) {
                 Line line{text, path, px, file->syntheticBold, p.color, 0, 0};
@@ -191,9 +191,9 @@ TextPainter::Layout TextPainter::layout(const TextBlock& block, int boxW, int bo
 
 std::string TextPainter::madeFrom(const TextBlock& block) const
 {
-    const SDL_version* engine = TTF_Linked_Version();
-    std::string made = "text block\x1f" + std::to_string(engine->major) + '.' +
-                       std::to_string(engine->minor) + '.' + std::to_string(engine->patch);
+    const SDL_version engine = ttf::linkedVersion();
+    std::string made = "text block\x1f" + std::to_string(engine.major) + '.' +
+                       std::to_string(engine.minor) + '.' + std::to_string(engine.patch);
     for (const auto& p : block.paragraphs) {
         const auto file = fonts_.fontFor(block.family, p.bold);
         if (!file) {
@@ -227,7 +227,7 @@ SDL_Surface* TextPainter::blockPicture(const TextBlock& block, int boxW, int box
         SDL_Surface* s =
             font == nullptr
                 ? nullptr
-                : TTF_RenderUTF8_Blended(font, line.text.c_str(),
+                : ttf::renderUtf8Blended(font, line.text.c_str(),
                                          SDL_Color{line.color.r, line.color.g, line.color.b, 255});
         if (s == nullptr) {
             fits = false;
@@ -332,7 +332,7 @@ void TextPainter::draw(const TextBlock& block, const DeviceRect& box, double sca
             if (font == nullptr) {
                 return nullptr;
             }
-            return TTF_RenderUTF8_Blended(font, line.text.c_str(),
+            return ttf::renderUtf8Blended(font, line.text.c_str(),
                                           SDL_Color{line.color.r, line.color.g, line.color.b, 255});
         });
         if (tex.texture == nullptr) {

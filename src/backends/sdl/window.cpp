@@ -395,6 +395,9 @@ void Window::prepareNextPiece()
         prepareDue_ = false;
         underDue_ = true;
         stage_.prepare(hooks_.root(), true);
+        if (const auto shown = hooks_.shown ? hooks_.shown() : nullptr) {
+            stage_.prepare(*shown, true);
+        }
         if (rehearsal_.compiles()) {
             stage_.rehearse(hooks_.root()); // what shows once a cover over it goes
         }

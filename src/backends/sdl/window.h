@@ -99,6 +99,9 @@ struct WindowHooks {
     // rest are rasterised, so that a screen's first frame costs what a later one does.
     // May be empty.
     std::function<std::shared_ptr<DisplayObject>(int n)> reachable{};
+    // The screen on the stage as a copy that also holds, hidden, what a tap on it may show
+    // that the stage does not hold yet, or null: made ready with the screen. May be empty.
+    std::function<std::shared_ptr<DisplayObject>()> shown{};
     // Which screen shows, as a number that changes when the screen does, or when what the
     // screens ahead would show does (an answer changes the results' counts): what is
     // reachable is then offered anew. May be empty.
