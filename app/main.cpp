@@ -260,17 +260,19 @@ std::filesystem::path chooseDataDir(const CommandLine& line,
     return data;
 }
 
-// The course read from `contentDir`, with its fonts open. None, with the reason logged,
-// when it cannot be read. The window reads it before SDL opens the display rather than
-// beside it on a thread of its own: side by side (on an X server, with or without a
-// session bus), SDL took longer to open the display than the whole read takes, and the
-// first frame came later. Nor does a thread that loads the font engine beside the parse
-// help, in the window or in the drive mode.
-std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir)
+// The course read from `contentDir`, with its fonts open and, for the window, the font
+// engine that sets its texts (the drive mode loads it only for a screenshot). None, with
+// the reason logged, when it cannot be read.
+// The window reads the course before SDL opens the display, not beside it on a thread of
+// its own: side by side (on an X server, with or without a session bus), SDL took longer
+// to open the display than the whole read takes, and the first frame came later. Nor did
+// a thread that loads a library beside the parse help, in the window or the drive mode.
+std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive)
 {
     std::string error;
     auto content = su::loadCourseContent(contentDir, error, su::findSystemFont);
-    if (content && !su::courseFontsOpen(*content, error)) {
+    if (content &&
+        (!su::courseFontsOpen(*content, error) || (!drive && !su::fontEngineLoads(error)))) {
         content.reset();
     }
     if (!content) {
@@ -340,7 +342,7 @@ int run(int argc, char** argv)
     su::debugLog("content: " + contentDir->string());
     su::debugLog("data: " + data.string());
     su::debugLog("seed: " + std::to_string(settings.seed));
-    const auto content = readCourse(*contentDir);
+    const auto content = readCourse(*contentDir, line.drive);
     if (!content) {
         return kNoContentExitCode;
     }

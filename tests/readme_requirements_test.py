@@ -29,7 +29,8 @@ if not table:
 # What CMake requires: its own version, and the pkg-config modules of the program.
 minimum = re.search(r"cmake_minimum_required\(VERSION ([0-9.]+)\)", cmake).group(1)
 required = {"CMake": minimum}
-names = {"sdl2": "SDL2", "SDL2_image": "SDL2_image", "SDL2_ttf": "SDL2_ttf", "fontconfig": "fontconfig"}
+names = {"sdl2": "SDL2", "SDL2_image": "SDL2_image", "SDL2_ttf": "SDL2_ttf", "fontconfig": "fontconfig",
+         "freetype2": "FreeType", "libpng": "libpng"}
 for call in re.findall(r"pkg_check_modules\(\w+ REQUIRED IMPORTED_TARGET ([^)]*)\)", cmake):
     for module in call.split():
         m = re.match(r"([\w]+)(?:>=([0-9.]+))?$", module)

@@ -323,12 +323,12 @@ TEST(StartUpFailure, InstalledContentThatCannotBeReadStopsTheStart)
     }
 }
 
-// The font engine is loaded by the program itself once it starts: one that cannot be
-// loaded stops the start with a message saying so, as a broken font does, rather than a
-// window without a single text. The program runs where the engine's library file reads
-// as empty (a mount of its own; it needs root and the unshare tool, and is skipped
-// without them).
-TEST(StartUpFailure, AFontEngineThatCannotBeLoadedStopsTheStart)
+// The font engine is loaded by the program itself once it starts: the window stops with a
+// message saying so, as for a broken font, rather than opening without a single text; the
+// drive mode, which sets text only for a screenshot, runs and says so at the screenshot.
+// The program runs where the engine's library file reads as empty (a mount of its own; it
+// needs root and the unshare tool, and is skipped without them).
+TEST(StartUpFailure, AFontEngineThatCannotBeLoadedStopsTheWindow)
 {
     if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare") ||
         std::system("/usr/bin/unshare -m true >/dev/null 2>&1") != 0) {
@@ -337,23 +337,33 @@ TEST(StartUpFailure, AFontEngineThatCannotBeLoadedStopsTheStart)
     const std::string hide = "found=0; for f in /usr/lib/*/libSDL2_ttf-2.0.so.0*; do "
                              "[ -e \"$f\" ] || continue; mount --bind /dev/null \"$f\" || exit 77; "
                              "found=1; done; [ $found = 1 ] || exit 77; exec \"$0\" \"$@\"";
-    TempDir data;
-    for (const char* mode : {"--drive", "--exit-after-first-frame"}) {
-        SCOPED_TRACE(mode);
+    const auto run = [&](const char* mode, const fs::path& data, const std::string& input) {
         ProcessOptions options;
         options.program = "/usr/bin/unshare";
         options.args = {"-m",          "/bin/sh", "-c",         hide,
-                        SU_APP_BINARY, mode,      "--data-dir", data.path().string()};
-        const ProcessResult run = runApp(options, "state\nquit\n");
-        if (run.exitCode() == 77) {
-            GTEST_SKIP() << "SDL2_ttf is not where this test can hide it: " << run.err;
-        }
-        EXPECT_EQ(run.exitCode(), kNoContentExitCode) << run.err;
-        EXPECT_NE(run.err.find("cannot start: the font engine cannot be used: SDL2_ttf"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_TRUE(run.lines.empty());
+                        SU_APP_BINARY, mode,      "--data-dir", data.string()};
+        return runApp(options, input);
+    };
+    TempDir data;
+    const ProcessResult window = run("--exit-after-first-frame", data.path(), "");
+    if (window.exitCode() == 77) {
+        GTEST_SKIP() << "SDL2_ttf is not where this test can hide it: " << window.err;
     }
+    EXPECT_EQ(window.exitCode(), kNoContentExitCode) << window.err;
+    EXPECT_NE(window.err.find("cannot start: the font engine cannot be used: SDL2_ttf"),
+              std::string::npos)
+        << window.err;
+
+    const fs::path shot = data.path() / "shot.png";
+    const ProcessResult drive =
+        run("--drive", data.path(), "state\nscreenshot " + shot.string() + "\nquit\n");
+    EXPECT_EQ(drive.exitCode(), 0) << drive.err;
+    ASSERT_EQ(drive.lines.size(), 3U) << drive.err;
+    EXPECT_EQ(drive.lines[0].rfind("{\"ok\":true", 0), 0U);
+    EXPECT_NE(drive.lines[1].find("SDL2_ttf (libSDL2_ttf-2.0.so.0) cannot be loaded"),
+              std::string::npos)
+        << drive.lines[1];
+    EXPECT_FALSE(fs::exists(shot));
 }
 
 TEST(StartUpFailure, AFontTheContentLeavesOutIsTakenFromTheSystem)

@@ -8,7 +8,12 @@
 #define SU_IMAGE_LINKED 1
 #else
 #include <dlfcn.h>
+#include <png.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #endif
 
@@ -42,7 +47,6 @@ namespace {
 struct Codecs {
     SDL_Surface* (*loadSizedSvg)(SDL_RWops*, int, int) = nullptr;
     SDL_Surface* (*load)(const char*) = nullptr;
-    int (*savePng)(SDL_Surface*, const char*) = nullptr;
     const char* problem = nullptr;
 };
 
@@ -67,7 +71,6 @@ const Codecs& codecs()
         }
         find(library, "IMG_LoadSizedSVG_RW", loaded.loadSizedSvg, loaded.problem);
         find(library, "IMG_Load", loaded.load, loaded.problem);
-        find(library, "IMG_SavePNG", loaded.savePng, loaded.problem);
     });
     if (loaded.problem != nullptr) {
         SDL_SetError("%s", loaded.problem);
@@ -89,10 +92,85 @@ SDL_Surface* loadImageFile(const char* file)
     return c.load != nullptr ? c.load(file) : nullptr;
 }
 
+namespace {
+
+// libpng's errors end the write through a jump back to where it began, with SDL's error
+// set; its warnings are not the learner's concern.
+[[noreturn]] void pngFailed(png_structp png, png_const_charp message)
+{
+    SDL_SetError("PNG: %s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarned(png_structp, png_const_charp)
+{
+}
+
+// Writes `rgba` (RGBA32 rows) to `out`; no object with a destructor lives in this frame,
+// which libpng may leave by a jump.
+bool writeRgbaPng(const SDL_Surface* rgba, std::FILE* out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        SDL_SetError("PNG: out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    // The fastest deflate with the filter that suits flat screens: a screenshot of the
+    // stage is made in a few milliseconds instead of tens, at a somewhat larger file.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgba->w), static_cast<png_uint_32>(rgba->h), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    const auto* pixels = static_cast<const png_byte*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y) {
+        png_write_row(png, pixels + static_cast<std::ptrdiff_t>(y) * rgba->pitch);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
 int savePng(SDL_Surface* surface, const char* file)
 {
-    const Codecs& c = codecs();
-    return c.savePng != nullptr ? c.savePng(surface, file) : -1;
+    SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (rgba == nullptr) {
+        return -1;
+    }
+    std::FILE* out = std::fopen(file, "wb");
+    bool ok = out != nullptr;
+    if (!ok) {
+        SDL_SetError("cannot open %s: %s", file, std::strerror(errno));
+    }
+    if (ok && SDL_MUSTLOCK(rgba)) {
+        ok = SDL_LockSurface(rgba) == 0;
+    }
+    if (ok) {
+        ok = writeRgbaPng(rgba, out);
+        if (SDL_MUSTLOCK(rgba)) {
+            SDL_UnlockSurface(rgba);
+        }
+    }
+    if (out != nullptr && std::fclose(out) != 0 && ok) {
+        SDL_SetError("cannot write %s: %s", file, std::strerror(errno));
+        ok = false;
+    }
+    if (rgba != surface) {
+        SDL_FreeSurface(rgba);
+    }
+    return ok ? 0 : -1;
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "backends/sdl/sdl_text.h"
 
 #include "backends/sdl/font_engine.h"
+#include "backends/sdl/font_files.h"
 
 namespace su {
 
@@ -17,26 +18,22 @@ SdlText::~SdlText()
 
 bool courseFontsOpen(const CourseContent& content, std::string& error)
 {
-    // A font engine that cannot be loaded would leave every screen without its texts.
+    for (const auto& file : {content.fontRegular, content.fontBold}) {
+        if (std::string why; !fontFileOpens(file, why)) {
+            error = file + ": is not a font that can be used (" + why + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fontEngineLoads(std::string& error)
+{
     if (!ttf::load()) {
         error = std::string("the font engine cannot be used: ") + SDL_GetError();
         return false;
     }
-    if (ttf::init() != 0) {
-        return true; // without the font engine there is no text to draw either way
-    }
-    bool ok = true;
-    for (const auto& file : {content.fontRegular, content.fontBold}) {
-        TTF_Font* font = ttf::openFont(file.c_str(), 16);
-        if (font == nullptr) {
-            error = file + ": is not a font that can be used (" + TTF_GetError() + ")";
-            ok = false;
-            break;
-        }
-        ttf::closeFont(font);
-    }
-    ttf::quit();
-    return ok;
+    return true;
 }
 
 bool SdlText::registerFont(const std::string& family, bool bold, const std::string& asset)

@@ -45,9 +45,13 @@ private:
     std::map<std::pair<std::string, bool>, std::string> files_;
 };
 
-// Whether the font engine opens each of the course's fonts; false, with the file and the
+// Whether FreeType opens each of the course's fonts; false, with the file and the
 // reason in `error`, when one is not a font it can use (a good first few bytes are not
 // enough: every text in that face would be missing from the screens).
 bool courseFontsOpen(const CourseContent& content, std::string& error);
+
+// Whether SDL2_ttf, which sets every text the window draws, can be loaded; false, with
+// the reason in `error`, when it cannot (the window would show no text at all).
+bool fontEngineLoads(std::string& error);
 
 } // namespace su
