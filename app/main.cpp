@@ -92,7 +92,13 @@ int checkContent(const std::string& dir)
         }
         return problems;
     };
-    const auto problems = su::checkCourseContent(dir, su::findSystemFont, alsoCheck);
+    su::SystemFonts systemFonts;
+    const auto problems = su::checkCourseContent(
+        dir,
+        [&systemFonts](const std::string& family, bool bold) {
+            return systemFonts.find(family, bold);
+        },
+        alsoCheck);
     for (const auto& p : problems) {
         su::errorLog(p);
     }
@@ -270,7 +276,11 @@ std::filesystem::path chooseDataDir(const CommandLine& line,
 std::optional<su::CourseContent> readCourse(const std::filesystem::path& contentDir, bool drive)
 {
     std::string error;
-    auto content = su::loadCourseContent(contentDir, error, su::findSystemFont);
+    su::SystemFonts systemFonts;
+    auto content = su::loadCourseContent(contentDir, error,
+                                         [&systemFonts](const std::string& family, bool bold) {
+                                             return systemFonts.find(family, bold);
+                                         });
     if (content &&
         (!su::courseFontsOpen(*content, error) || (!drive && !su::fontEngineLoads(error)))) {
         content.reset();

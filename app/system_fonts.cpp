@@ -84,18 +84,36 @@ const FontConfig* fontConfig()
 
 } // namespace
 
-std::optional<std::string> findSystemFont(const std::string& family, bool bold)
+struct SystemFonts::Config {
+    explicit Config(const FontConfig& f) : fc(f), config(f.initLoadConfigAndFonts()) {}
+    ~Config()
+    {
+        if (config != nullptr) {
+            fc.configDestroy(config);
+        }
+    }
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    const FontConfig& fc;
+    FcConfig* config;
+};
+
+SystemFonts::SystemFonts() = default;
+SystemFonts::~SystemFonts() = default;
+
+std::optional<std::string> SystemFonts::find(const std::string& family, bool bold)
 {
-    const FontConfig* fc = fontConfig();
-    if (fc == nullptr) {
+    if (!tried_) {
+        tried_ = true;
+        if (const FontConfig* loaded = fontConfig()) {
+            config_ = std::make_unique<Config>(*loaded);
+        }
+    }
+    if (!config_ || config_->config == nullptr) {
         return std::nullopt;
     }
-    // A configuration of its own, dropped afterwards: the app asks twice, at start-up.
-    const std::unique_ptr<FcConfig, Dropped<FcConfig>> config(fc->initLoadConfigAndFonts(),
-                                                              Dropped<FcConfig>{fc->configDestroy});
-    if (!config) {
-        return std::nullopt;
-    }
+    const FontConfig* fc = &config_->fc;
     // Exactly the family's upright face of normal width in that weight: a list, not a
     // match, since fontconfig's best match is some other family when this one is missing.
     const std::unique_ptr<FcPattern, Dropped<FcPattern>> pattern(
@@ -113,7 +131,7 @@ std::optional<std::string> findSystemFont(const std::string& family, bool bold)
     fc->patternAddInteger(pattern.get(), FC_WIDTH, FC_WIDTH_NORMAL);
     fc->patternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
     const std::unique_ptr<FcFontSet, Dropped<FcFontSet>> fonts(
-        fc->fontList(config.get(), pattern.get(), objects.get()),
+        fc->fontList(config_->config, pattern.get(), objects.get()),
         Dropped<FcFontSet>{fc->fontSetDestroy});
     if (!fonts) {
         return std::nullopt;
