@@ -44,15 +44,30 @@ inline std::optional<double> msSinceProcessStart()
     return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(ticksPerSecond);
 }
 
+// Now on the monotonic clock, to the microsecond: a program that started this one can take
+// the same clock just before it did, for a finer figure than the kernel's start time.
+inline double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The line both the app and the start-up floor write on standard error at their first
 // present, which bench/startup reads.
 inline void reportFirstPresent(const char* program)
 {
+    const double at = monotonicMs();
     if (const auto ms = msSinceProcessStart()) {
-        std::fprintf(stderr, "%s: first frame presented %.1f ms after process start\n", program,
-                     *ms);
+        std::fprintf(stderr,
+                     "%s: first frame presented %.1f ms after process start, at %.3f ms on the "
+                     "monotonic clock\n",
+                     program, *ms, at);
     } else {
-        std::fprintf(stderr, "%s: first frame presented (process start time unknown)\n", program);
+        std::fprintf(stderr,
+                     "%s: first frame presented (process start time unknown), at %.3f ms on the "
+                     "monotonic clock\n",
+                     program, at);
     }
 }
 

@@ -16,6 +16,7 @@ import time
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(BENCH_DIR)
 PRESENTED = re.compile(r"first frame presented ([0-9.]+) ms after process start")
+PRESENTED_AT = re.compile(r"first frame presented .*, at ([0-9.]+) ms on the monotonic clock")
 FLOOR_RENDERER = re.compile(r"renderer (\S+); OpenGL here is (.+), found in ([0-9.]+) ms")
 # The renderers measured: the one the app chooses for the machine, and each of SDL's two
 # asked for by name (SDL_RENDER_DRIVER), so that the table shows the choice is the faster.
@@ -112,7 +113,8 @@ def audio_note(env):
 class Run:
     """One finished run: what it wrote on standard error, and the kernel's account."""
 
-    def __init__(self, status, stderr, rusage, wall):
+    def __init__(self, status, stderr, rusage, wall, spawned_ms):
+        self.spawned_ms = spawned_ms  # the monotonic clock just before the spawn
         self.status = status
         self.stderr = stderr
         self.rusage = rusage
@@ -133,10 +135,20 @@ class Run:
         match = PRESENTED.search(self.stderr)
         return float(match.group(1)) if match else None
 
+    @property
+    def presented_since_spawn_ms(self):
+        """From just before the spawn to the first present, on the monotonic clock the
+        program reports it on: to the microsecond, where the kernel's start time has a
+        10 ms grain. It includes the spawn itself (well under a millisecond, the same for
+        every program measured)."""
+        match = PRESENTED_AT.search(self.stderr)
+        return float(match.group(1)) - self.spawned_ms if match else None
+
 
 def run(command, env, timeout=120):
     with tempfile.TemporaryFile() as err:
         start = time.monotonic()
+        spawned_ms = time.clock_gettime_ns(time.CLOCK_MONOTONIC) / 1e6
         child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=err, env=env)
         watchdog = threading.Timer(timeout, child.kill)
@@ -149,7 +161,7 @@ def run(command, env, timeout=120):
         child.returncode = os.waitstatus_to_exitcode(status)
         err.seek(0)
         text = err.read().decode("utf-8", "replace")
-    return Run(child.returncode, text, rusage, wall)
+    return Run(child.returncode, text, rusage, wall, spawned_ms)
 
 
 def fresh_data_dir():
