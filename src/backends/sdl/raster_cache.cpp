@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -312,39 +313,48 @@ void RasterCache::keepWithinCeiling(const std::filesystem::path& fresh)
             return;
         }
     }
-    // Counted afresh: other copies of the app may have written or removed entries.
+    // Counted afresh: other copies of the app may have written or removed entries. Once
+    // the folder is at its ceiling this runs for every new entry, so each entry's status
+    // is read through the folder's own descriptor, a lookup of its name alone.
     struct Entry {
-        std::filesystem::path path;
+        std::string name;
         std::uintmax_t size;
         struct timespec used;
     };
     std::vector<Entry> entries;
     std::uintmax_t total = 0;
-    for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        struct stat st {};
-        if (!isEntryName(name) || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            continue;
+    if (DIR* folder = ::opendir(dir_.c_str())) {
+        const int fd = ::dirfd(folder);
+        while (const dirent* item = ::readdir(folder)) {
+            std::string name = item->d_name;
+            struct stat st {};
+            if (!isEntryName(name) || ::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode)) {
+                continue;
+            }
+            entries.push_back(
+                Entry{std::move(name), static_cast<std::uintmax_t>(st.st_size), st.st_mtim});
+            total += static_cast<std::uintmax_t>(st.st_size);
         }
-        entries.push_back(Entry{it->path(), static_cast<std::uintmax_t>(st.st_size), st.st_mtim});
-        total += static_cast<std::uintmax_t>(st.st_size);
+        ::closedir(folder);
     }
     if (total > ceiling_) {
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
             return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec
                                                   : a.used.tv_nsec < b.used.tv_nsec;
         });
+        const std::string freshName = fresh.filename().string();
         for (const auto& e : entries) {
             if (total <= ceiling_) {
                 break;
             }
-            if (e.path == fresh) {
+            if (e.name == freshName) {
                 continue; // just drawn: the one most likely to be asked for again
             }
-            if (std::filesystem::remove(e.path, ec)) {
+            const auto path = dir_ / e.name;
+            if (std::filesystem::remove(path, ec)) {
                 total -= e.size;
-                warmed_.erase(e.path.string());
+                warmed_.erase(path.string());
             }
         }
     }
