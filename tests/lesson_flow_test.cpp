@@ -3,6 +3,7 @@
 #include "course_fixture.h"
 
 #include "content/catalogue.h"
+#include "lesson/picture_quiz.h"
 
 namespace su::test {
 namespace {
@@ -123,11 +124,28 @@ TEST_F(LessonFlow, AResultsScreenMadeAheadHoldsWhatSkipAndTheSheetOfMistakesWill
     ASSERT_EQ(frame(), resultsFrame(1));
     EXPECT_EQ(at("skipCounterText")->text, "12");
     EXPECT_NE(std::count(texts.begin(), texts.end(), "12"), 0) << "the count one skip on";
+    const char* const sheetTexts[] = {"reviewSheet.reviewCount", "reviewSheet.reviewSpanish",
+                                      "reviewSheet.reviewEnglish"};
+    const int closed = course().screenAndAnswers();
     tap("reviewButton");
-    for (const char* name :
-         {"reviewSheet.reviewCount", "reviewSheet.reviewSpanish", "reviewSheet.reviewEnglish"}) {
+    for (const char* name : sheetTexts) {
         ASSERT_NE(preview->find(name), nullptr) << name;
         EXPECT_EQ(preview->find(name)->text, at(name)->text) << name;
+    }
+    // Open, the sheet's next phrase is what the screen showing holds, made again as the
+    // sheet moves on.
+    EXPECT_NE(course().screenAndAnswers(), closed);
+    const auto& sheet = course().screens().results.review().shown();
+    ASSERT_GE(sheet.phrases.size(), 2U);
+    const auto next = course().previewShown();
+    const int opened = course().screenAndAnswers();
+    tap("reviewSheet.reviewQuizButton");
+    tap("reviewSheet.reviewAnswer" + std::to_string(sheet.phrases.front()));
+    wait(kAnswerWaitMs);
+    ASSERT_EQ(sheet.at, 1U);
+    EXPECT_NE(course().screenAndAnswers(), opened);
+    for (const char* name : sheetTexts) {
+        EXPECT_EQ(next->find(name)->text, at(name)->text) << name;
     }
 }
 

@@ -91,12 +91,14 @@ std::vector<int> ReviewSheet::missedPhrases() const
 
 void ReviewSheet::preview(DisplayObject& screen, int lesson) const
 {
-    const auto phrases = missedPhrases();
-    if (phrases.empty()) {
+    // Closed, the phrase it opens on; open, the one its next right answer moves on to.
+    const auto phrases = shown_.open ? shown_.phrases : missedPhrases();
+    const std::size_t at = shown_.open ? shown_.at + 1 : 0;
+    if (at >= phrases.size()) {
         return;
     }
-    const auto& phrase = context_.content().catalogue.phrase(lesson, phrases.front());
-    for (const auto& [name, text] : phraseTexts(phrase, 0, phrases.size())) {
+    const auto& phrase = context_.content().catalogue.phrase(lesson, phrases[at]);
+    for (const auto& [name, text] : phraseTexts(phrase, at, phrases.size())) {
         if (DisplayObject* o = screen.find(inSheet(name))) {
             o->text = text;
         }

@@ -36,8 +36,8 @@ public:
     [[nodiscard]] bool hasMistakes() const;
     void open();
     // Shows on `screen`, a copy of the results' objects not on the stage, the texts the
-    // sheet would open on now for the lesson: what a made-ahead results screen holds
-    // hidden.
+    // sheet would open on now for the lesson or, while it is open, those of the phrase it
+    // moves on to: what a made-ahead results screen holds hidden.
     void preview(DisplayObject& screen, int lesson) const;
     [[nodiscard]] const Shown& shown() const { return shown_; }
 

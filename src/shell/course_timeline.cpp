@@ -142,9 +142,13 @@ int CourseTimeline::screenAndAnswers() const
         pages.slideSteps == 0 ? static_cast<std::uint32_t>(pages.current) & 15U : 0U;
     // The lesson selected, which the main menu's Start leads to.
     const auto selected = static_cast<std::uint32_t>(context_.run().selectedLesson) & 7U;
+    // The phrase the results' review sheet shows, whose next one is made ahead.
+    const auto& sheet = screens_.results.review().shown();
+    const auto sheetAt = sheet.open ? static_cast<std::uint32_t>(sheet.at + 1) & 7U : 0U;
     // The frame in the low bits (the timeline has fewer than 1024), the rest above.
-    return static_cast<int>((((((answers << 4U) | restingPage) << 3U) | selected) << 10U) ^
-                            static_cast<std::uint32_t>(timeline_.currentFrame()));
+    const std::uint32_t above =
+        (((((answers << 4U) | restingPage) << 3U) | selected) << 3U) | sheetAt;
+    return static_cast<int>((above << 10U) ^ static_cast<std::uint32_t>(timeline_.currentFrame()));
 }
 
 CourseTimeline::~CourseTimeline()

@@ -52,8 +52,8 @@ public:
     // hidden), for making it ahead of the tap.
     [[nodiscard]] std::shared_ptr<DisplayObject> previewShown();
     // A number that changes when the screen does, when an answer changes what the screens
-    // ahead would show, when the glossary's strip comes to rest on another page, and when
-    // another lesson is selected.
+    // ahead would show, when the glossary's strip comes to rest on another page, when
+    // another lesson is selected, and when the review sheet moves to another phrase.
     [[nodiscard]] int screenAndAnswers() const;
     [[nodiscard]] DisplayObject& root() { return timeline_.root(); }
     [[nodiscard]] const CourseContent& content() const { return content_; }
