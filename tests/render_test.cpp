@@ -1033,6 +1033,20 @@ TEST_F(RasterCacheTest, TheEntriesUsedLongestAgoGoFirstAndNoneIsLargerThanTheDis
     EXPECT_TRUE(fs::exists(c));
     EXPECT_TRUE(fs::exists(d));
 
+    // The entry just written stays, even where the others read as used later (another
+    // copy of the app, a clock set back): it is the one most likely to be asked for next.
+    RasterCache spare(scratch_.path() / "spare", 2 * kEntry);
+    spare.setLargestEntryPixels(1u << 20);
+    const fs::path first = keep(spare, pictures[0]);
+    const fs::path second = keep(spare, pictures[1]);
+    const auto aDayOn = fs::file_time_type::clock::now() + std::chrono::hours(24);
+    fs::last_write_time(first, aDayOn);
+    fs::last_write_time(second, aDayOn + std::chrono::hours(1));
+    const fs::path fresh = keep(spare, pictures[2]);
+    EXPECT_TRUE(fs::exists(fresh)) << "the entry just written was removed";
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+
     // Larger than the display can show: drawn, never kept.
     RasterCache small(scratch_.path() / "small");
     small.setLargestEntryPixels(144 * 72 - 1);
