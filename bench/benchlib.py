@@ -51,6 +51,11 @@ def floor(build):
     return program(build, os.path.join("bench", "bench-floor"))
 
 
+def frame_reference(build):
+    """A bare window drawing frames, for reference rows only: never a floor."""
+    return program(build, os.path.join("bench", "bench-frame-reference"))
+
+
 def with_renderer(env, driver):
     """The environment with SDL_RENDER_DRIVER set to driver, or unset for the app's choice."""
     out = dict(env)

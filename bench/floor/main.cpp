@@ -3,21 +3,10 @@
 // the app opens at, makes the renderer the app would choose, clears and presents one frame,
 // says when on standard error (and which renderer, chosen in how long), and exits. The
 // app's start-up and memory are measured against it.
-//
-// With `--frames N` it is the floor of a display frame instead: after that first frame it
-// draws N more, one every 16 ms, each a clear and a present, and says how long the first
-// and the median frame after it took to draw and present. `--picture` adds one texture the
-// size of the window, blended over the clear, to every frame: the least a frame that shows
-// anything but a plain colour costs on that renderer.
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "backends/sdl/display_setup.h"
 #include "process_clock.h"
@@ -26,82 +15,11 @@ namespace {
 
 constexpr double kStageWidth = 480;
 constexpr double kStageHeight = 800;
-constexpr int kMostFrames = 100000;
-
-double msSince(Uint64 start)
-{
-    return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1e3 /
-           static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-// A texture of the window's size, half opaque, as the app's pictures and texts are made.
-SDL_Texture* windowPicture(SDL_Renderer* renderer)
-{
-    int w = 0;
-    int h = 0;
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
-        return nullptr;
-    }
-    SDL_Texture* t =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (t != nullptr) {
-        const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0x80c08040U);
-        SDL_UpdateTexture(t, nullptr, pixels.data(), w * static_cast<int>(sizeof(std::uint32_t)));
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    }
-    return t;
-}
-
-void drawFrame(SDL_Renderer* renderer, SDL_Texture* picture)
-{
-    SDL_SetRenderDrawColor(renderer, 0x1b, 0x23, 0x33, 255);
-    SDL_RenderClear(renderer);
-    if (picture != nullptr) {
-        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
-    }
-    SDL_RenderPresent(renderer);
-}
-
-// The frames after the first, as `--frames` asks: the first frame's time and the median's.
-void measureFrames(SDL_Renderer* renderer, int frames, SDL_Texture* picture, double firstMs)
-{
-    std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) {
-        SDL_Delay(16);
-        SDL_Event e;
-        while (SDL_PollEvent(&e) != 0) {
-        }
-        const Uint64 began = SDL_GetPerformanceCounter();
-        drawFrame(renderer, picture);
-        ms.push_back(msSince(began));
-    }
-    std::sort(ms.begin(), ms.end());
-    const double median = ms.empty() ? 0 : ms[ms.size() / 2];
-    std::fprintf(stderr, "bench-floor: frames %s: first %.3f ms, median of %d after it %.3f ms\n",
-                 picture != nullptr ? "with a picture" : "cleared", firstMs, frames, median);
-}
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int, char**)
 {
-    int frames = 0;
-    bool withPicture = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frames = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--picture") == 0) {
-            withPicture = true;
-        } else {
-            std::fprintf(stderr, "usage: bench-floor [--frames N [--picture]]\n");
-            return 2;
-        }
-    }
-    if (frames < 0 || frames > kMostFrames) {
-        std::fprintf(stderr, "bench-floor: --frames takes 0 to %d\n", kMostFrames);
-        return 2;
-    }
     su::setDisplayHints();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench-floor: %s\n", SDL_GetError());
@@ -123,17 +41,10 @@ int main(int argc, char** argv)
         SDL_Quit();
         return 3;
     }
-    SDL_Texture* picture = withPicture ? windowPicture(renderer) : nullptr;
-    const Uint64 firstBegan = SDL_GetPerformanceCounter();
-    drawFrame(renderer, picture);
-    const double firstMs = msSince(firstBegan);
+    SDL_SetRenderDrawColor(renderer, 0x1b, 0x23, 0x33, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
     su::reportFirstPresent("bench-floor");
-    if (frames > 0) {
-        measureFrames(renderer, frames, picture, firstMs);
-    }
-    if (picture != nullptr) {
-        SDL_DestroyTexture(picture);
-    }
 
     // The cost of the renderer choice is timed only after the measured present, so that the
     // floor looks at the machine once before its first frame, as the app does.
