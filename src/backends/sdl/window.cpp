@@ -209,6 +209,7 @@ void Window::present()
                             (dw != viewport_.drawableWidth || dh != viewport_.drawableHeight)) {
         fit();
     }
+    stage_.beginFrame();
     stage_.draw(hooks_.root(), true);
     if (const DisplayObject* focused = input_.focused()) {
         stage_.drawFocusRing(*focused);
@@ -216,6 +217,7 @@ void Window::present()
     if (notice_) {
         stage_.draw(*notice_);
     }
+    stage_.finishFrame();
     if (!screenshotFile_.empty()) {
         writeScreenshot(); // before presenting: the back buffer is then still this frame
     }
