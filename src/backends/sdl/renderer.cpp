@@ -213,9 +213,14 @@ void StageRenderer::paintFadingCover(const DisplayObject& node, double x, double
                                      std::uint8_t alpha)
 {
     // The cover's colour at full strength, then the layer under it at what the cover lets
-    // through: the same as the cover blended over what lies under it.
+    // through: the same as the cover blended over what lies under it. Where the layer
+    // keeps its pixels (SDL's software renderer), it mixes the two itself in one pass.
     const DeviceRect r = toDevice(x, y, node.width, node.height);
-    fillOrClear(*boxFill(node, *node.look), 255, r);
+    const Color colour = *boxFill(node, *node.look);
+    if (canvas_.mode() == Canvas::Mode::Draw && fade_.mixCover(r, colour, alpha)) {
+        return;
+    }
+    fillOrClear(colour, 255, r);
     fade_.lay(r, alpha);
 }
 
