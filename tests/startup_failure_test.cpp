@@ -379,7 +379,7 @@ TEST(StartUpFailure, AnSdlThatCannotBeLoadedStopsTheWindowAndFailsOnlyTheDrivesP
     options.args = {"--data-dir", data.path().string()};
     const ProcessResult window = runApp(options);
     EXPECT_EQ(window.exitCode(), kNoContentExitCode) << window.err;
-    EXPECT_EQ(linesWith(window.err, "cannot start: cannot load SDL2"), 1U) << window.err;
+    EXPECT_EQ(linesWith(window.err, "cannot start: SDL2 (libSDL2"), 1U) << window.err;
     EXPECT_EQ(linesWith(window.err, "libsdl2"), 1U) << window.err;
 
     const fs::path shot = data.path() / "shot.png";
@@ -390,7 +390,7 @@ TEST(StartUpFailure, AnSdlThatCannotBeLoadedStopsTheWindowAndFailsOnlyTheDrivesP
     ASSERT_EQ(drive.lines.size(), 4U) << drive.err;
     EXPECT_EQ(drive.lines[0].rfind("{\"ok\":true", 0), 0U);
     EXPECT_EQ(drive.lines[1].rfind("{\"ok\":false", 0), 0U) << drive.lines[1];
-    EXPECT_NE(drive.lines[1].find("cannot load SDL2"), std::string::npos) << drive.lines[1];
+    EXPECT_NE(drive.lines[1].find(": SDL2 (libSDL2"), std::string::npos) << drive.lines[1];
     EXPECT_EQ(drive.lines[2], drive.lines[0]);
     EXPECT_FALSE(fs::exists(shot));
 }

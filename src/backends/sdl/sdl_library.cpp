@@ -1,5 +1,7 @@
 #include "backends/sdl/sdl_library.h"
 
+#include "backends/sdl/shared_library.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
@@ -54,36 +56,20 @@ Library& library()
     return lib;
 }
 
-template <typename Function>
-bool find(void* handle, const char* name, Function& function, std::string& failure)
-{
-    function = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (function == nullptr) {
-        failure = std::string(SU_SDL2_SONAME " has no ") + name +
-                  " (an older SDL2 than the one the program was built with)";
-        return false;
-    }
-    return true;
-}
-
 void load(Library& lib)
 {
-    // Never unloaded: SDL2_ttf and SDL2_image, loaded later, use the same copy.
-    void* handle = ::dlopen(SU_SDL2_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = ::dlerror();
-        lib.failure = std::string("cannot load SDL2 (") + (why != nullptr ? why : SU_SDL2_SONAME) +
-                      "); install the SDL2 library (libsdl2-2.0-0)";
-        return;
-    }
+    // Never closed: SDL2_ttf and SDL2_image, opened later, use the same copy.
+    static SharedLibrary shared("SDL2", SU_SDL2_SONAME);
     Functions& f = lib.functions;
-    const bool all =
-#define SU_SDL_FUNCTION(ret, name, params, args) find(handle, #name, f.name, lib.failure)&&
+#define SU_SDL_FUNCTION(ret, name, params, args) shared.require(f.name, #name);
 #include "backends/sdl/sdl_functions.h"
 #undef SU_SDL_FUNCTION
-        find(handle, "SDL_GetError", f.SDL_GetError, lib.failure) &&
-        find(handle, "SDL_SetError", f.SDL_SetError, lib.failure);
-    lib.loaded = all;
+    shared.require(f.SDL_GetError, "SDL_GetError");
+    shared.require(f.SDL_SetError, "SDL_SetError");
+    lib.loaded = shared.usable();
+    if (!lib.loaded) {
+        lib.failure = shared.problem() + "; install the SDL2 library (libsdl2-2.0-0)";
+    }
 }
 
 // SDL2's functions, loading SDL2 on the first call. Without SDL2 a call cannot go on, and no
