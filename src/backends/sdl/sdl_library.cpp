@@ -3,12 +3,12 @@
 #include "backends/sdl/shared_library.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
 #if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
 // There SDL2 comes with the app, linked in.
 #define SU_SDL_LINKED 1
 #else
+#include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <cstdarg>
