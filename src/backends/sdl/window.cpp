@@ -23,6 +23,7 @@
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
+#include "backends/sdl/sdl_library.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
 #include "runtime/log.h"
@@ -698,6 +699,9 @@ void showAlreadyOpenNotice()
 
 int runWindow(WindowHooks& hooks)
 {
+    if (std::string why; !sdl::loadLibrary(&why)) {
+        return noDisplay(why.c_str());
+    }
     setDisplayHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return noDisplay(SDL_GetError());
