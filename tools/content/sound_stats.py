@@ -30,7 +30,6 @@ loses more on a short phrase, and is reported).
 import hashlib
 import json
 import math
-import os
 import re
 import subprocess
 import sys
@@ -39,6 +38,9 @@ import unicodedata
 import wave
 from operator import mul
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # keeps the source tree free of a bytecode cache
+import kept_measures  # noqa: E402
 
 WINDOW_SECONDS = 0.005
 SILENCE_DBFS = -45.0
@@ -410,51 +412,9 @@ def bare(data):
 # checks the same files more than once (the content checks' own tests) meters each once.
 MEASURED = {}
 
-# Measures kept between runs, one file a sound, in the folder this variable names (the
-# tests name one in the build folder; unset, nothing is kept). A kept measure is found by
-# the sound's bytes, how the course names it, this script's own text and ffmpeg's version,
-# so it is always the one that metering the sound again would give.
-CACHE_VARIABLE = "SU_SOUND_STATS_CACHE"
-_TOOLS = []
-
-
-def _cache_file(folder, key):
-    if not _TOOLS:
-        version = subprocess.run(["ffmpeg", "-hide_banner", "-version"], stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL, text=True).stdout
-        _TOOLS.append(hashlib.sha256(Path(__file__).read_bytes() + version.encode()).hexdigest())
-    name = hashlib.sha256(json.dumps([_TOOLS[0], *key]).encode()).hexdigest()
-    return folder / f"{name}.json"
-
-
-def _kept(folder, key):
-    """The measure kept for key, or None when there is none or it cannot be read whole."""
-    try:
-        measured = json.loads(_cache_file(folder, key).read_text())
-    except (OSError, ValueError):
-        return None
-    if not isinstance(measured, dict) or measured.get("name") != key[1]:
-        return None
-    if measured.get("ending") is not None:
-        measured["ending"] = tuple(measured["ending"])
-    return measured
-
-
-def _keep(folder, key, measured):
-    """Keeps a measure, whole or not at all; a folder that cannot be written keeps none."""
-    target = _cache_file(folder, key)
-    try:
-        folder.mkdir(parents=True, exist_ok=True)
-        fd, temp = tempfile.mkstemp(dir=folder, prefix=".", suffix=".tmp")
-        try:
-            with os.fdopen(fd, "w") as f:
-                json.dump(measured, f)
-            os.replace(temp, target)
-        except BaseException:
-            os.unlink(temp)
-            raise
-    except OSError:
-        pass
+# What each sound measured is kept between runs where SU_SOUND_STATS_CACHE names a folder.
+KEPT = kept_measures.KeptMeasures("SU_SOUND_STATS_CACHE", __file__,
+                                  [["ffmpeg", "-hide_banner", "-version"]])
 
 
 def measure(content_dir, course_file):
@@ -467,7 +427,6 @@ def measure_all(courses):
     in this process go through one ffmpeg run together."""
     listed = []
     wanted = {}
-    folder = Path(os.environ[CACHE_VARIABLE]) if os.environ.get(CACHE_VARIABLE) else None
     for content_dir, course_file in courses:
         rows, missing = catalogue(content_dir, course_file)
         keys = []
@@ -476,8 +435,10 @@ def measure_all(courses):
             key = (hashlib.sha256(data).hexdigest(), name, text, slow, joined)
             keys.append(key)
             if key not in MEASURED and key not in wanted:
-                kept = _kept(folder, key) if folder else None
+                kept = KEPT.get(key)
                 if kept is not None:
+                    if kept["ending"] is not None:
+                        kept["ending"] = tuple(kept["ending"])
                     MEASURED[key] = kept
                 else:
                     wanted[key] = (name, path, text, slow, joined, data)
@@ -498,8 +459,7 @@ def measure_all(courses):
             rate=syllables(text) / span if text and span > 0 else None, lufs=lufs, peak=peak,
             silence=silence, bare=bare(data), silences=silences(levels), loss=lufs - small,
             question=kind, ending=question_ending(levels, raw, text) if kind else None)
-        if folder:
-            _keep(folder, key, MEASURED[key])
+        KEPT.keep(key, MEASURED[key])
     return [([dict(MEASURED[key]) for key in keys], missing) for keys, missing in listed]
 
 
