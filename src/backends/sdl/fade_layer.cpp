@@ -256,7 +256,36 @@ void FadeLayer::keepPixels()
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels_.data(),
                              width_ * static_cast<int>(sizeof(std::uint32_t))) != 0) {
         pixels_.clear(); // the layer is then laid by blending, as on other renderers
+        return;
     }
+    makeMixed();
+}
+
+bool FadeLayer::makeMixed()
+{
+    if (mixed_ != nullptr) {
+        return true;
+    }
+    mixed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               width_, height_);
+    if (mixed_ == nullptr) {
+        return false;
+    }
+    SDL_SetTextureBlendMode(mixed_, SDL_BLENDMODE_NONE);
+    // Written once now, while the layer is made ahead of the fade: the fade's first frame
+    // then finds the texture's memory in place instead of faulting it in page by page.
+    void* out = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(mixed_, nullptr, &out, &pitch) == 0) {
+        for (int y = 0; y < height_; ++y) {
+            std::memcpy(static_cast<std::uint8_t*>(out) + static_cast<std::ptrdiff_t>(y) * pitch,
+                        pixels_.data() +
+                            static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+                        static_cast<std::size_t>(width_) * sizeof(std::uint32_t));
+        }
+        SDL_UnlockTexture(mixed_);
+    }
+    return true;
 }
 
 bool FadeLayer::mixCover(const DeviceRect& r, const Color& colour, std::uint8_t alpha)
@@ -271,13 +300,8 @@ bool FadeLayer::mixCover(const DeviceRect& r, const Color& colour, std::uint8_t 
     if (x1 <= x0 || y1 <= y0) {
         return true; // off the output: nothing to draw either way
     }
-    if (mixed_ == nullptr) {
-        mixed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   width_, height_);
-        if (mixed_ == nullptr) {
-            return false;
-        }
-        SDL_SetTextureBlendMode(mixed_, SDL_BLENDMODE_NONE);
+    if (!makeMixed()) {
+        return false;
     }
     const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
     void* out = nullptr;

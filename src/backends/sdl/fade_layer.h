@@ -53,6 +53,7 @@ public:
 
 private:
     void keepPixels();
+    bool makeMixed();
 
     SDL_Renderer* renderer_;
     SDL_Texture* layer_ = nullptr;
