@@ -93,12 +93,7 @@ int checkContent(const std::string& dir)
         return problems;
     };
     su::SystemFonts systemFonts;
-    const auto problems = su::checkCourseContent(
-        dir,
-        [&systemFonts](const std::string& family, bool bold) {
-            return systemFonts.find(family, bold);
-        },
-        alsoCheck);
+    const auto problems = su::checkCourseContent(dir, systemFonts.finder(), alsoCheck);
     for (const auto& p : problems) {
         su::errorLog(p);
     }
@@ -277,10 +272,7 @@ std::optional<su::CourseContent> readCourse(const std::filesystem::path& content
 {
     std::string error;
     su::SystemFonts systemFonts;
-    auto content = su::loadCourseContent(contentDir, error,
-                                         [&systemFonts](const std::string& family, bool bold) {
-                                             return systemFonts.find(family, bold);
-                                         });
+    auto content = su::loadCourseContent(contentDir, error, systemFonts.finder());
     if (content &&
         (!su::courseFontsOpen(*content, error) || (!drive && !su::fontEngineLoads(error)))) {
         content.reset();

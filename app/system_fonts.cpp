@@ -1,10 +1,9 @@
 #include "system_fonts.h"
 
-#include <dlfcn.h>
+#include "backends/sdl/shared_library.h"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -21,6 +20,24 @@ namespace {
 // starts: a content folder that ships its fonts never needs it, and an installed copy
 // needs it only while the course is read.
 struct FontConfig {
+    FontConfig()
+    {
+        library.require(initLoadConfigAndFonts, "FcInitLoadConfigAndFonts");
+        library.require(configDestroy, "FcConfigDestroy");
+        library.require(patternCreate, "FcPatternCreate");
+        library.require(patternDestroy, "FcPatternDestroy");
+        library.require(objectSetCreate, "FcObjectSetCreate");
+        library.require(objectSetAdd, "FcObjectSetAdd");
+        library.require(objectSetDestroy, "FcObjectSetDestroy");
+        library.require(fontSetDestroy, "FcFontSetDestroy");
+        library.require(patternAddString, "FcPatternAddString");
+        library.require(patternAddInteger, "FcPatternAddInteger");
+        library.require(patternAddBool, "FcPatternAddBool");
+        library.require(fontList, "FcFontList");
+        library.require(patternGetString, "FcPatternGetString");
+    }
+
+    SharedLibrary library{"fontconfig", SU_FONTCONFIG_SONAME};
     FcConfig* (*initLoadConfigAndFonts)() = nullptr;
     void (*configDestroy)(FcConfig*) = nullptr;
     FcPattern* (*patternCreate)() = nullptr;
@@ -34,7 +51,6 @@ struct FontConfig {
     FcBool (*patternAddBool)(FcPattern*, const char*, FcBool) = nullptr;
     FcFontSet* (*fontList)(FcConfig*, FcPattern*, FcObjectSet*) = nullptr;
     FcResult (*patternGetString)(const FcPattern*, const char*, int, FcChar8**) = nullptr;
-    bool complete = true;
 };
 
 // Gives back what fontconfig made, through its own function for that.
@@ -43,43 +59,13 @@ template <typename T> struct Dropped {
     void operator()(T* p) const { destroy(p); }
 };
 
-template <typename F> void find(void* library, const char* name, F& out, bool& complete)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    complete = complete && out != nullptr;
-}
-
-// Loaded once and kept for the rest of the run; none when it cannot be loaded whole, and
-// then no system font is found, as when fontconfig knows none.
+// Loaded once, from whichever thread asks first, and kept for the rest of the run; none
+// when it cannot be loaded whole, and then no system font is found, as when fontconfig
+// knows none.
 const FontConfig* fontConfig()
 {
-    static FontConfig loaded;
-    static const FontConfig* usable = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* library = dlopen(SU_FONTCONFIG_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            return;
-        }
-        bool& ok = loaded.complete;
-        find(library, "FcInitLoadConfigAndFonts", loaded.initLoadConfigAndFonts, ok);
-        find(library, "FcConfigDestroy", loaded.configDestroy, ok);
-        find(library, "FcPatternCreate", loaded.patternCreate, ok);
-        find(library, "FcPatternDestroy", loaded.patternDestroy, ok);
-        find(library, "FcObjectSetCreate", loaded.objectSetCreate, ok);
-        find(library, "FcObjectSetAdd", loaded.objectSetAdd, ok);
-        find(library, "FcObjectSetDestroy", loaded.objectSetDestroy, ok);
-        find(library, "FcFontSetDestroy", loaded.fontSetDestroy, ok);
-        find(library, "FcPatternAddString", loaded.patternAddString, ok);
-        find(library, "FcPatternAddInteger", loaded.patternAddInteger, ok);
-        find(library, "FcPatternAddBool", loaded.patternAddBool, ok);
-        find(library, "FcFontList", loaded.fontList, ok);
-        find(library, "FcPatternGetString", loaded.patternGetString, ok);
-        if (ok) {
-            usable = &loaded;
-        }
-    });
-    return usable;
+    static const FontConfig loaded;
+    return loaded.library.usable() ? &loaded : nullptr;
 }
 
 } // namespace
@@ -154,6 +140,11 @@ std::optional<std::string> SystemFonts::find(const std::string& family, bool bol
         return std::nullopt;
     }
     return *std::min_element(files.begin(), files.end());
+}
+
+SystemFontFinder SystemFonts::finder()
+{
+    return [this](const std::string& family, bool bold) { return find(family, bold); };
 }
 
 } // namespace su

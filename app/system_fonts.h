@@ -3,6 +3,8 @@
 // The system's fonts, as the desktop's font configuration (fontconfig) knows them: the
 // fonts an installed copy of the app uses when its content folder ships none.
 
+#include "content/course_content.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,8 @@ public:
     // /usr/share/fonts/dejavu-sans-fonts, a user's ~/.local/share/fonts), fontconfig's
     // configuration says where to look.
     std::optional<std::string> find(const std::string& family, bool bold);
+    // find() as the course reader asks it, for either weight; this object must outlive it.
+    SystemFontFinder finder();
 
 private:
     struct Config;

@@ -145,33 +145,50 @@ void CourseTest::tapWrongStatement()
     }
 }
 
-void CourseTest::playLessonPerfectly()
+void CourseTest::throughListenScreens()
 {
     for (int k = 1; k <= 3; ++k) {
         tap("nextButton");
     }
     tap("nextToButton");
+}
+
+void CourseTest::skip(int times)
+{
+    for (int i = 0; i < times; ++i) {
+        tap("skipButton");
+    }
+}
+
+void CourseTest::answerListeningRight()
+{
     for (int pass = 0; pass < 2; ++pass) {
         for (int q = 1; q <= 4; ++q) {
             tap("answer1Button");
             wait(kAnswerWaitMs);
         }
     }
-    for (int i = 1; i <= 4; ++i) {
+}
+
+void CourseTest::answerReadingRight(int screens)
+{
+    for (int i = 1; i <= screens; ++i) {
         tapRightStatement();
         wait(kReadingWaitMs);
     }
 }
 
+void CourseTest::playLessonPerfectly()
+{
+    throughListenScreens();
+    answerListeningRight();
+    answerReadingRight(4);
+}
+
 void CourseTest::skipWholeLesson()
 {
-    for (int k = 1; k <= 3; ++k) {
-        tap("nextButton");
-    }
-    tap("nextToButton");
-    for (int i = 0; i < 12; ++i) {
-        tap("skipButton");
-    }
+    throughListenScreens();
+    skip(12);
 }
 
 } // namespace su::test

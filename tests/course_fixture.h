@@ -73,6 +73,17 @@ protected:
         return sound + "@" + std::to_string(ms);
     }
 
+    // From the running lesson's first listen screen through the listen screens (three
+    // Next, then the way to the questions) to its first question.
+    void throughListenScreens();
+    // Taps Skip `times` times, each on the question that the one before led to.
+    void skip(int times);
+    // Answers the running lesson's eight listening questions right at the first tap, from
+    // the first one, each answer's wait included.
+    void answerListeningRight();
+    // Answers `screens` reading screens right at the first tap, each answer's wait
+    // included.
+    void answerReadingRight(int screens);
     // Answers every question of the running lesson right at the first tap, from its
     // first listen screen to its results.
     void playLessonPerfectly();

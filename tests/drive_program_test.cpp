@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -234,6 +237,37 @@ TEST(DriveProgram, HelpListsTheDriveOptions)
     for (const char* option : {"--drive", "--data-dir", "--seed"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option << " in\n" << text;
     }
+}
+
+// A drive run maps SDL2 only once it takes its first picture: the hundreds of drive runs of a
+// test run or a tool then start without SDL2 and the fifty libraries under it. Read from the
+// running program's own map of its memory.
+TEST(DriveProgram, SdlIsLoadedOnlyForTheFirstPicture)
+{
+    TempDir scratch;
+    ProcessOptions options;
+    options.args = {"--drive", "--seed", "1", "--data-dir", (scratch.path() / "d").string()};
+    AppProcess child(options);
+    const auto deadline = [] { return AppProcess::Clock::now() + std::chrono::seconds(10); };
+    const auto sdlMapped = [&child] {
+        std::ifstream maps("/proc/" + std::to_string(child.pid()) + "/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), {});
+        EXPECT_FALSE(text.empty());
+        return text.find("libSDL2-2.0.so") != std::string::npos;
+    };
+    child.send("state\ntap startButton\n" + waitCommand(kSplashOverMs + 100) + "\nstate\n");
+    child.pump(deadline(), 4);
+    ASSERT_EQ(child.outLineCount(), 4U) << child.err();
+    EXPECT_FALSE(sdlMapped());
+    const std::filesystem::path shot = scratch.path() / "shot.png";
+    child.send("screenshot " + shot.string() + "\n");
+    child.pump(deadline(), 5);
+    ASSERT_EQ(child.outLineCount(), 5U) << child.err();
+    EXPECT_EQ(json::parse(child.outLines()[4])["ok"], true) << child.outLines()[4];
+    EXPECT_TRUE(sdlMapped());
+    child.send("quit\n");
+    child.closeInput();
+    EXPECT_EQ(child.wait(deadline()), 0);
 }
 
 } // namespace

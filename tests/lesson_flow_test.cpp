@@ -8,7 +8,17 @@
 namespace su::test {
 namespace {
 
-class LessonFlow : public CourseTest {};
+class LessonFlow : public CourseTest {
+protected:
+    // Lesson 1 from the main menu to its last reading screen, the eleven questions before
+    // it skipped.
+    void toLastReadingScreen()
+    {
+        tap("startButton");
+        throughListenScreens();
+        skip(11);
+    }
+};
 
 TEST_F(LessonFlow, StartsOnTheMainMenuWithTheSplash)
 {
@@ -59,28 +69,13 @@ TEST_F(LessonFlow, AResultsScreenMadeAheadShowsTheCountsItsEntryWillShow)
     // The window makes the screens ahead from previews; the results' counts come from the
     // run, so their preview must show them as the run stands, and the number the window
     // watches must change with every answer so that the preview is made again.
-    auto previewOf = [&](int frame) -> std::shared_ptr<DisplayObject> {
-        for (int n = 0; const int f = course().screenAhead(n); ++n) {
-            if (f == frame) {
-                return course().previewAhead(n);
-            }
-        }
-        return nullptr;
-    };
     // Eleven skips, then the last statement answered right: the wait before the results
     // is when the window makes them.
-    tap("startButton");
-    for (int k = 1; k <= 3; ++k) {
-        tap("nextButton");
-    }
-    tap("nextToButton");
-    for (int i = 0; i < 11; ++i) {
-        tap("skipButton");
-    }
+    toLastReadingScreen();
     const int before = course().screenAndAnswers();
     tapRightStatement();
     EXPECT_NE(course().screenAndAnswers(), before) << "the same screen, one answer later";
-    const auto preview = previewOf(resultsFrame(1));
+    const auto preview = madeAhead(resultsFrame(1));
     ASSERT_NE(preview, nullptr);
     wait(kReadingWaitMs);
     ASSERT_EQ(frame(), resultsFrame(1));
@@ -107,14 +102,7 @@ TEST_F(LessonFlow, AResultsScreenMadeAheadHoldsWhatSkipAndTheSheetOfMistakesWill
 {
     // Skip on the last statement leads to the results at once, with no wait to make them
     // in; and the results' review sheet opens on the first phrase missed.
-    tap("startButton");
-    for (int k = 1; k <= 3; ++k) {
-        tap("nextButton");
-    }
-    tap("nextToButton");
-    for (int i = 0; i < 11; ++i) {
-        tap("skipButton");
-    }
+    toLastReadingScreen();
     ASSERT_EQ(frame(), readingFrame(1, 4));
     const auto preview = madeAhead(resultsFrame(1));
     ASSERT_NE(preview, nullptr);
@@ -156,12 +144,7 @@ TEST_F(LessonFlow, AMainMenuMadeAheadShowsTheScoresItsEntryWillShow)
     tap("startButton");
     skipWholeLesson();
     ASSERT_EQ(frame(), resultsFrame(1));
-    std::shared_ptr<DisplayObject> preview;
-    for (int n = 0; const int f = course().screenAhead(n); ++n) {
-        if (f == 2) {
-            preview = course().previewAhead(n);
-        }
-    }
+    const auto preview = madeAhead(2);
     ASSERT_NE(preview, nullptr);
     tap("homeButton");
     ASSERT_EQ(frame(), 2);

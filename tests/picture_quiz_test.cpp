@@ -27,10 +27,7 @@ protected:
     void startToFirstQuestion()
     {
         tap("startButton");
-        for (int k = 1; k <= 3; ++k) {
-            tap("nextButton");
-        }
-        tap("nextToButton");
+        throughListenScreens();
         sounds();
     }
     // The question of a visit: 1 to 4 in the first pass, 5 to 8 in the listening pass.

@@ -33,16 +33,9 @@ protected:
     // The listening pass's last question of lesson n, the questions before it skipped.
     void toLastListeningQuestion(int n = 1)
     {
-        const auto tile = "part" + std::to_string(n);
-        tap(tile + "." + tile + "Button");
-        tap("startButton");
-        for (int k = 1; k <= 3; ++k) {
-            tap("nextButton");
-        }
-        tap("nextToButton");
-        for (int q = 0; q < 7; ++q) {
-            tap("skipButton");
-        }
+        startLesson(n);
+        throughListenScreens();
+        skip(7);
     }
     int picture() { return course().screens().readingQuiz.picture(); }
     int rightButton() { return kButtonFor[picture()]; }
@@ -261,9 +254,7 @@ TEST_F(ReadingQuiz, SkipWithinTheWaitCountsBothAndMovesOnce)
         SCOPED_TRACE("screen " + std::to_string(i));
         relaunch();
         toReading();
-        for (int before = 1; before < i; ++before) {
-            tap("skipButton");
-        }
+        skip(i - 1);
         const int skips = stored("E1Skip");
         tapStatement(rightButton());
         wait(500);
@@ -301,18 +292,9 @@ TEST_F(ReadingQuiz, LeavingWithinTheWaitShowsTheMenuAndNothingMovesAfterwards)
 TEST_F(ReadingQuiz, SkipOnTheLastScreenShowsTheResultsWithOneSkip)
 {
     tap("startButton");
-    for (int k = 1; k <= 3; ++k) {
-        tap("nextButton");
-    }
-    tap("nextToButton");
-    for (int q = 0; q < 8; ++q) {
-        tap("answer1Button");
-        wait(kAnswerWaitMs);
-    }
-    for (int i = 1; i <= 3; ++i) {
-        tapRightStatement();
-        wait(kReadingWaitMs);
-    }
+    throughListenScreens();
+    answerListeningRight();
+    answerReadingRight(3);
     ASSERT_EQ(frame(), readingFrame(1, 4));
     tap("skipButton");
     ASSERT_EQ(frame(), resultsFrame(1));

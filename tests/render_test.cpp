@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -790,6 +791,118 @@ TEST_F(RenderTest, AFadingCoverLooksAsIfBlendedOverWhatLiesUnderIt)
         const double onCover = kStageBackground.r * (1 - a) * (1 - a);
         expectNear(sdl.at(320, 520), onCover + 255 * a, kStageBackground.g * (1 - a) * (1 - a),
                    kStageBackground.b * (1 - a) * (1 - a));
+    }
+}
+
+TEST_F(RenderTest, AWindowFrameDrawnOnlyWhereItChangedLooksAsIfDrawnWhole)
+{
+    // On the software renderer a window frame is drawn only where it differs from the last
+    // one. After every kind of change each pixel must be what drawing the frame whole
+    // gives, and an unchanged frame or a small change must draw little.
+    CountingStage keptSdl;
+    CountingStage wholeSdl;
+    ASSERT_NE(keptSdl.renderer(), nullptr);
+    ASSERT_NE(wholeSdl.renderer(), nullptr);
+    StageRenderer kept(keptSdl.renderer(), text_, dir_);
+    StageRenderer whole(wholeSdl.renderer(), text_, dir_);
+    auto card = node(NodeType::Clip, 40, 80, 400, 300);
+    card->look = filled("#f5f0e6", 16);
+    root_->addChild(card);
+    auto title = addText("Buenos días", Box{60, 100, 360, 50});
+    auto box = node(NodeType::Button, 60, 420, 60, 60);
+    box->look = filled("#2f855a", 8);
+    root_->addChild(box);
+    auto faded = addText("Hasta luego", Box{60, 520, 360, 60}, 40);
+    faded->alpha = 0.5; // drawn by way of a copy of its own on the software renderer
+    auto picture = node(NodeType::Image, 300, 420, 120, 60);
+    auto look = std::make_shared<Look>();
+    look->image = "wide";
+    picture->look = look;
+    root_->addChild(picture);
+    // Over everything, a translucent shade: what lies under it must not be blended twice.
+    auto shade = node(NodeType::Clip, 0, 600, 480, 200);
+    shade->look = filled("#00000060");
+    root_->addChild(shade);
+    const DisplayObject* focused = nullptr;
+    std::shared_ptr<DisplayObject> cover;
+
+    enum class Drawn { Whole, None, Little, Some };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Drawn drawn;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, Drawn::Whole},
+        {"nothing changed", [] {}, Drawn::None},
+        {"a small box moved", [&] { box->x = 130; }, Drawn::Little},
+        {"a faded text moved under the shade", [&] { faded->y = 640; }, Drawn::Some},
+        {"the shade darkened", [&] { shade->look = filled("#000000a0"); }, Drawn::Some},
+        {"a text in the middle hidden", [&] { title->visible = false; }, Drawn::Some},
+        {"and shown again", [&] { title->visible = true; }, Drawn::Some},
+        {"a box added at the end",
+         [&] {
+             auto more = node(NodeType::Clip, 200, 700, 40, 40);
+             more->look = filled("#ffcc00");
+             root_->addChild(more);
+         },
+         Drawn::Little},
+        {"the focus ring round the box", [&] { focused = box.get(); }, Drawn::Little},
+        {"and gone", [&] { focused = nullptr; }, Drawn::Little},
+        {"a cover fading in",
+         [&] {
+             cover = stageCover("#1b2333");
+             cover->alpha = 0.5;
+             root_->addChild(cover);
+         },
+         Drawn::Whole},
+        {"the cover gone", [&] { root_->removeChild(cover.get()); }, Drawn::Whole},
+        {"textures let go", [&] { kept.dropTextures(); }, Drawn::Whole},
+        {"a card moved, shading what lies under it", [&] { card->x = 20; }, Drawn::Some},
+    };
+    constexpr long kOutput = 480L * 800L;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        kept.beginFrame();
+        kept.draw(*root_, true);
+        if (focused != nullptr) {
+            kept.drawFocusRing(*focused);
+        }
+        kept.finishFrame();
+        whole.draw(*root_, true);
+        if (focused != nullptr) {
+            whole.drawFocusRing(*focused);
+        }
+        long redrawn = 0;
+        for (const Canvas::Area& a : kept.redrawn()) {
+            redrawn += long{a.w} * a.h;
+        }
+        switch (step.drawn) {
+        case Drawn::Whole:
+            EXPECT_EQ(redrawn, kOutput);
+            break;
+        case Drawn::None:
+            EXPECT_EQ(redrawn, 0);
+            break;
+        case Drawn::Little:
+            EXPECT_GT(redrawn, 0);
+            EXPECT_LT(redrawn, kOutput / 20);
+            break;
+        case Drawn::Some:
+            EXPECT_GT(redrawn, 0);
+            EXPECT_LT(redrawn, kOutput);
+            break;
+        }
+        int wrong = 0;
+        for (int y = 0; y < 800 && wrong < 5; ++y) {
+            for (int x = 0; x < 480 && wrong < 5; ++x) {
+                if ((keptSdl.at(x, y) & 0xffffffu) != (wholeSdl.at(x, y) & 0xffffffu)) {
+                    ADD_FAILURE() << "pixel " << x << ',' << y;
+                    ++wrong;
+                }
+            }
+        }
     }
 }
 

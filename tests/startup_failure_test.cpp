@@ -366,6 +366,35 @@ TEST(StartUpFailure, AFontEngineThatCannotBeLoadedStopsTheWindow)
     EXPECT_FALSE(fs::exists(shot));
 }
 
+// The program loads SDL2 itself: where it cannot (here a file of that name that is no
+// library, found first), the window stops with a message naming SDL2 and the package, and
+// the drive mode runs on, its screenshot failing with the same words.
+TEST(StartUpFailure, AnSdlThatCannotBeLoadedStopsTheWindowAndFailsOnlyTheDrivesPictures)
+{
+    TempDir libraries;
+    std::ofstream(libraries.path() / "libSDL2-2.0.so.0") << "no library\n";
+    TempDir data;
+    ProcessOptions options;
+    options.setEnv = {{"LD_LIBRARY_PATH", libraries.path().string()}};
+    options.args = {"--data-dir", data.path().string()};
+    const ProcessResult window = runApp(options);
+    EXPECT_EQ(window.exitCode(), kNoContentExitCode) << window.err;
+    EXPECT_EQ(linesWith(window.err, "cannot start: SDL2 (libSDL2"), 1U) << window.err;
+    EXPECT_EQ(linesWith(window.err, "libsdl2"), 1U) << window.err;
+
+    const fs::path shot = data.path() / "shot.png";
+    options.args.clear();
+    const ProcessResult drive =
+        runDrive(data.path().string(), {"state", "screenshot " + shot.string(), "state"}, options);
+    EXPECT_EQ(drive.exitCode(), 0) << drive.err;
+    ASSERT_EQ(drive.lines.size(), 4U) << drive.err;
+    EXPECT_EQ(drive.lines[0].rfind("{\"ok\":true", 0), 0U);
+    EXPECT_EQ(drive.lines[1].rfind("{\"ok\":false", 0), 0U) << drive.lines[1];
+    EXPECT_NE(drive.lines[1].find(": SDL2 (libSDL2"), std::string::npos) << drive.lines[1];
+    EXPECT_EQ(drive.lines[2], drive.lines[0]);
+    EXPECT_FALSE(fs::exists(shot));
+}
+
 TEST(StartUpFailure, AFontTheContentLeavesOutIsTakenFromTheSystem)
 {
     // An installed copy ships no fonts: the system's DejaVu serves, wherever the system's

@@ -25,6 +25,9 @@ import tempfile
 import xml.etree.ElementTree
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # keeps the source tree free of a bytecode cache
+import kept_measures  # noqa: E402
+
 SIZE = 96
 # The smallest CIE76 colour difference between a picture's mean colour on its card and
 # the card itself.
@@ -98,6 +101,10 @@ def distance(pixels, card):
 # What each picture measured, by its bytes and its card, so that a process that checks the
 # same pictures more than once (the content checks' own tests) draws each once.
 MEASURED = {}
+# And between runs where SU_PICTURE_CHECK_CACHE names a folder.
+KEPT = kept_measures.KeptMeasures("SU_PICTURE_CHECK_CACHE", __file__,
+                                  [["rsvg-convert", "--version"],
+                                   ["ffmpeg", "-hide_banner", "-version"]])
 
 
 def contrasts(svgs, card):
@@ -106,9 +113,14 @@ def contrasts(svgs, card):
     wanted = {}
     for key, svg in zip(keys, svgs):
         if key not in MEASURED:
-            wanted.setdefault(key, svg)
+            kept = KEPT.get(key)
+            if kept is not None:
+                MEASURED[key] = kept["distance"]
+            else:
+                wanted.setdefault(key, svg)
     for key, pixels in zip(wanted, rgba(list(wanted.values()), SIZE)):
         MEASURED[key] = distance(pixels, card)
+        KEPT.keep(key, {"distance": MEASURED[key]})
     return [MEASURED[key] for key in keys]
 
 

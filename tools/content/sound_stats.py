@@ -39,6 +39,9 @@ import wave
 from operator import mul
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # keeps the source tree free of a bytecode cache
+import kept_measures  # noqa: E402
+
 WINDOW_SECONDS = 0.005
 SILENCE_DBFS = -45.0
 BLOCK_SECONDS = 0.4
@@ -409,6 +412,10 @@ def bare(data):
 # checks the same files more than once (the content checks' own tests) meters each once.
 MEASURED = {}
 
+# What each sound measured is kept between runs where SU_SOUND_STATS_CACHE names a folder.
+KEPT = kept_measures.KeptMeasures("SU_SOUND_STATS_CACHE", __file__,
+                                  [["ffmpeg", "-hide_banner", "-version"]])
+
 
 def measure(content_dir, course_file):
     return measure_all([(content_dir, course_file)])[0]
@@ -428,7 +435,13 @@ def measure_all(courses):
             key = (hashlib.sha256(data).hexdigest(), name, text, slow, joined)
             keys.append(key)
             if key not in MEASURED and key not in wanted:
-                wanted[key] = (name, path, text, slow, joined, data)
+                kept = KEPT.get(key)
+                if kept is not None:
+                    if kept["ending"] is not None:
+                        kept["ending"] = tuple(kept["ending"])
+                    MEASURED[key] = kept
+                else:
+                    wanted[key] = (name, path, text, slow, joined, data)
         listed.append((keys, missing))
     read = {}
     for key, (name, path, text, slow, joined, data) in wanted.items():
@@ -446,6 +459,7 @@ def measure_all(courses):
             rate=syllables(text) / span if text and span > 0 else None, lufs=lufs, peak=peak,
             silence=silence, bare=bare(data), silences=silences(levels), loss=lufs - small,
             question=kind, ending=question_ending(levels, raw, text) if kind else None)
+        KEPT.keep(key, MEASURED[key])
     return [([dict(MEASURED[key]) for key in keys], missing) for keys, missing in listed]
 
 

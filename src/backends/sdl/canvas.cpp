@@ -14,6 +14,56 @@ constexpr int kBandMinArea = 8192; // smaller rectangles cost more in copies tha
 constexpr std::size_t kMostBands = 4;
 constexpr int kFadedMinArea = 4096;     // below this, switching targets costs more than it saves
 constexpr int kFadedMostArea = 1 << 18; // the scaled copy's memory stays a fraction of a frame's
+// A frame that differs from the last in more places than this is drawn anew in fewer,
+// larger rectangles.
+constexpr std::size_t kMostAreas = 6;
+// Lists whose changed middles would take more pairs than this to compare are compared
+// entry by entry, or drawn anew between their common ends.
+constexpr std::size_t kMostCompared = 1 << 16;
+
+using Area = Canvas::Area;
+
+bool meets(const Area& a, const Area& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+Area unite(const Area& a, const Area& b)
+{
+    const int x0 = std::min(a.x, b.x);
+    const int y0 = std::min(a.y, b.y);
+    return Area{x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+SDL_Rect toSdl(const Area& a)
+{
+    return SDL_Rect{a.x, a.y, a.w, a.h};
+}
+
+Area fromSdl(const SDL_Rect& r)
+{
+    return Area{r.x, r.y, r.w, r.h};
+}
+
+// Adds `a` to the areas, joining it with any it meets, so that none overlap.
+void addArea(std::vector<Area>& areas, Area a)
+{
+    if (a.w <= 0 || a.h <= 0) {
+        return;
+    }
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (auto it = areas.begin(); it != areas.end(); ++it) {
+            if (meets(*it, a)) {
+                a = unite(*it, a);
+                areas.erase(it);
+                joined = true;
+                break;
+            }
+        }
+    }
+    areas.push_back(a);
+}
 
 } // namespace
 
@@ -55,6 +105,27 @@ void Canvas::copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_R
     if (mode_ != Mode::Draw || texture.texture == nullptr) {
         return;
     }
+    if (keeping()) {
+        Op op;
+        op.kind = Op::Kind::Copy;
+        op.alpha = alpha;
+        op.tone = tone;
+        op.wholeTexture = src == nullptr;
+        op.texture = texture;
+        if (src != nullptr) {
+            op.src = fromSdl(*src);
+        }
+        op.dst = fromSdl(dst);
+        frame_.push_back(op);
+        return;
+    }
+    noteDrawnAsItComes();
+    drawCopy(texture, src, dst, alpha, tone);
+}
+
+void Canvas::drawCopy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst,
+                      std::uint8_t alpha, std::uint8_t tone)
+{
     SDL_SetTextureColorMod(texture.texture, tone, tone, tone);
     SDL_SetTextureAlphaMod(texture.texture, alpha);
     const bool faded = software_ && tone == 255 && alpha > 0 && alpha < 255 &&
@@ -120,6 +191,21 @@ void Canvas::fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
     if (a == 0 || mode_ != Mode::Draw) {
         return;
     }
+    if (keeping()) {
+        Op op;
+        op.kind = Op::Kind::Fill;
+        op.alpha = a;
+        op.dst = fromSdl(dst);
+        op.colour = colour;
+        frame_.push_back(op);
+        return;
+    }
+    noteDrawnAsItComes();
+    drawFill(colour, a, dst);
+}
+
+void Canvas::drawFill(const Color& colour, std::uint8_t a, const SDL_Rect& dst)
+{
     if (a < 255 && software_ && dst.w > 0 && dst.h > 0 && dst.w * dst.h >= kBandMinArea &&
         blendBands(colour, a, dst)) {
         return;
@@ -128,6 +214,232 @@ void Canvas::fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
     SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, a);
     SDL_RenderFillRect(renderer_, &dst);
+}
+
+void Canvas::clear(const Color& colour)
+{
+    if (mode_ != Mode::Draw) {
+        return;
+    }
+    if (keeping()) {
+        Op op;
+        op.kind = Op::Kind::Clear;
+        op.dst = Area{0, 0, outputW_, outputH_};
+        op.colour = colour;
+        frame_.push_back(op);
+        return;
+    }
+    noteDrawnAsItComes();
+    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void Canvas::noteDrawnAsItComes()
+{
+    // Drawn onto the window outside a kept frame: its pixels are no longer the last frame's.
+    if (!keepingFrame_ && SDL_GetRenderTarget(renderer_) == nullptr) {
+        lastValid_ = false;
+    }
+}
+
+bool Canvas::keeping() const
+{
+    // What goes into another target (a fade's layer, a scaled copy) is drawn as it comes.
+    return keepingFrame_ && SDL_GetRenderTarget(renderer_) == nullptr;
+}
+
+bool Canvas::Op::operator==(const Op& other) const
+{
+    return kind == other.kind && alpha == other.alpha && tone == other.tone &&
+           wholeTexture == other.wholeTexture && texture.texture == other.texture.texture &&
+           texture.width == other.texture.width && texture.height == other.texture.height &&
+           src == other.src && dst == other.dst && colour == other.colour;
+}
+
+void Canvas::beginFrame(std::uint64_t texturesDropped)
+{
+    frame_.clear();
+    keepingFrame_ = false;
+    if (!software_ || mode_ != Mode::Draw || SDL_GetRenderTarget(renderer_) != nullptr) {
+        lastValid_ = false;
+        return;
+    }
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+        lastValid_ = false;
+        return;
+    }
+    // A texture let go since the last frame may have been made again at the same address
+    // with other pixels: its old entries would then compare as unchanged.
+    if (w != outputW_ || h != outputH_ || texturesDropped != dropped_) {
+        lastValid_ = false;
+    }
+    outputW_ = w;
+    outputH_ = h;
+    dropped_ = texturesDropped;
+    keepingFrame_ = true;
+}
+
+void Canvas::drawFrameNow()
+{
+    if (!keepingFrame_) {
+        return;
+    }
+    keepingFrame_ = false;
+    lastValid_ = false;
+    for (const Op& op : frame_) {
+        play(op, nullptr);
+    }
+    frame_.clear();
+}
+
+Canvas::Area Canvas::bounds(const Op& op) const
+{
+    const int x0 = std::max(0, op.dst.x);
+    const int y0 = std::max(0, op.dst.y);
+    const int x1 = std::min(outputW_, op.dst.x + op.dst.w);
+    const int y1 = std::min(outputH_, op.dst.y + op.dst.h);
+    return Area{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+std::vector<Canvas::Area> Canvas::changedAreas() const
+{
+    // The entries of both lists that the longest run of entries common to both, in order,
+    // leaves out are drawn anew where they stood and stand. Every pixel elsewhere is covered
+    // by the same entries in the same order in both frames, so it already holds what this
+    // frame draws there.
+    const std::size_t shorter = std::min(frame_.size(), last_.size());
+    std::size_t head = 0;
+    while (head < shorter && frame_[head] == last_[head]) {
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < shorter - head &&
+           frame_[frame_.size() - 1 - tail] == last_[last_.size() - 1 - tail]) {
+        ++tail;
+    }
+    const std::size_t was = last_.size() - head - tail;
+    const std::size_t now = frame_.size() - head - tail;
+    std::vector<bool> wasKept(was, false);
+    std::vector<bool> nowKept(now, false);
+    if (was > 0 && now > 0 && was * now <= kMostCompared) {
+        // Lengths of the longest common runs of the two lists' remaining ends.
+        std::vector<std::uint16_t> runs((was + 1) * (now + 1), 0);
+        auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& {
+            return runs[i * (now + 1) + j];
+        };
+        for (std::size_t i = was; i-- > 0;) {
+            for (std::size_t j = now; j-- > 0;) {
+                at(i, j) = last_[head + i] == frame_[head + j]
+                               ? static_cast<std::uint16_t>(at(i + 1, j + 1) + 1)
+                               : std::max(at(i + 1, j), at(i, j + 1));
+            }
+        }
+        for (std::size_t i = 0, j = 0; i < was && j < now;) {
+            if (last_[head + i] == frame_[head + j]) {
+                wasKept[i++] = true;
+                nowKept[j++] = true;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    } else if (was == now) {
+        // Too long to compare every pair: entry by entry.
+        for (std::size_t i = 0; i < was; ++i) {
+            wasKept[i] = nowKept[i] = last_[head + i] == frame_[head + i];
+        }
+    }
+    std::vector<Area> areas;
+    for (std::size_t i = 0; i < was; ++i) {
+        if (!wasKept[i]) {
+            addArea(areas, bounds(last_[head + i]));
+        }
+    }
+    for (std::size_t j = 0; j < now; ++j) {
+        if (!nowKept[j]) {
+            addArea(areas, bounds(frame_[head + j]));
+        }
+    }
+    while (areas.size() > kMostAreas) {
+        // The two whose joining adds least, joined.
+        std::size_t best = 0;
+        std::size_t other = 1;
+        long added = -1;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                const Area u = unite(areas[i], areas[j]);
+                const long more =
+                    long{u.w} * u.h - long{areas[i].w} * areas[i].h - long{areas[j].w} * areas[j].h;
+                if (added < 0 || more < added) {
+                    added = more;
+                    best = i;
+                    other = j;
+                }
+            }
+        }
+        const Area joined = unite(areas[best], areas[other]);
+        areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(other));
+        areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(best));
+        addArea(areas, joined);
+    }
+    return areas;
+}
+
+void Canvas::finishFrame()
+{
+    if (!keepingFrame_) {
+        redrawn_.assign(1, Area{0, 0, outputW_, outputH_});
+        return;
+    }
+    keepingFrame_ = false;
+    if (!lastValid_) {
+        for (const Op& op : frame_) {
+            play(op, nullptr);
+        }
+        redrawn_.assign(1, Area{0, 0, outputW_, outputH_});
+    } else {
+        redrawn_ = changedAreas();
+        // A copy by way of another target (a faded one) finds the clip as it was when SDL
+        // turns back to the window.
+        for (const Area& area : redrawn_) {
+            const SDL_Rect clip = toSdl(area);
+            SDL_RenderSetClipRect(renderer_, &clip);
+            for (const Op& op : frame_) {
+                if (meets(bounds(op), area)) {
+                    play(op, &area);
+                }
+            }
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    last_.swap(frame_);
+    frame_.clear();
+    lastValid_ = true;
+}
+
+void Canvas::play(const Op& op, const Area* clip)
+{
+    switch (op.kind) {
+    case Op::Kind::Copy: {
+        const SDL_Rect src = toSdl(op.src);
+        drawCopy(op.texture, op.wholeTexture ? nullptr : &src, toSdl(op.dst), op.alpha, op.tone);
+        break;
+    }
+    case Op::Kind::Fill:
+        drawFill(op.colour, op.alpha, toSdl(op.dst));
+        break;
+    case Op::Kind::Clear:
+        if (clip == nullptr) {
+            SDL_SetRenderDrawColor(renderer_, op.colour.r, op.colour.g, op.colour.b, 255);
+            SDL_RenderClear(renderer_); // the whole target, whatever its clip
+        } else {
+            drawFill(op.colour, 255, toSdl(*clip));
+        }
+        break;
+    }
 }
 
 bool Canvas::blendBands(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)

@@ -1,7 +1,9 @@
 #pragma once
 
 // Where the renderer's drawing goes: onto the renderer's target, or nowhere while textures
-// are only being made ahead of the frames that show them.
+// are only being made ahead of the frames that show them. On SDL's software renderer the
+// window keeps its pixels from one frame to the next, so a window frame is kept as a list
+// of what it draws and drawn only where that list differs from the last frame's.
 
 #include <cstdint>
 #include <vector>
@@ -30,6 +32,31 @@ public:
               std::uint8_t alpha, std::uint8_t tone = 255);
     // A rectangle of `colour` at `alpha` (0-255) of its own opacity.
     void fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
+    // The whole output in `colour`, opaque.
+    void clear(const Color& colour);
+
+    // A frame onto the window: from beginFrame to finishFrame, what is drawn onto it is kept
+    // and drawn at finishFrame where it differs from the last frame (all of it when the
+    // window's pixels may not be the last frame's: another size, textures let go since
+    // then, `texturesDropped` counting those). Elsewhere than on SDL's software renderer
+    // drawing goes straight to the target, as it does outside a frame.
+    void beginFrame(std::uint64_t texturesDropped);
+    void finishFrame();
+    // Draws the rest of the frame straight away, and the next frame whole: for drawing
+    // that the canvas does not see, such as a fade's layer.
+    void drawFrameNow();
+    // The next frame is drawn whole (the window's pixels were drawn over).
+    void forgetFrame() { lastValid_ = false; }
+    // Where the last frame was drawn, in the output's pixels: all of it, a few rectangles,
+    // or none when it showed the same as the one before.
+    struct Area {
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        bool operator==(const Area&) const = default;
+    };
+    [[nodiscard]] const std::vector<Area>& redrawn() const { return redrawn_; }
 
     void setMode(Mode mode) { mode_ = mode; }
     [[nodiscard]] Mode mode() const { return mode_; }
@@ -38,6 +65,28 @@ public:
     void dropTextures();
 
 private:
+    // One thing drawn, as the frame's list keeps it.
+    struct Op {
+        enum class Kind : std::uint8_t { Copy, Fill, Clear };
+        Kind kind = Kind::Copy;
+        std::uint8_t alpha = 255;
+        std::uint8_t tone = 255;
+        bool wholeTexture = true;
+        CachedTexture texture;
+        Area src;
+        Area dst;
+        Color colour;
+        bool operator==(const Op& other) const;
+    };
+    void drawCopy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst,
+                  std::uint8_t alpha, std::uint8_t tone);
+    void drawFill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
+    void play(const Op& op, const Area* clip);
+    [[nodiscard]] bool keeping() const;
+    void noteDrawnAsItComes();
+    [[nodiscard]] Area bounds(const Op& op) const;
+    [[nodiscard]] std::vector<Area> changedAreas() const;
+
     // A strip of one opaque colour, blended over large translucent rectangles.
     struct Band {
         std::uint32_t rgb = 0;
@@ -56,6 +105,15 @@ private:
     // Where a translucent texture drawn at part of its opacity is first copied with its
     // alpha scaled down.
     SDL_Texture* faded_ = nullptr;
+    // The frame being kept, the last one drawn, and where that was drawn.
+    bool keepingFrame_ = false;
+    bool lastValid_ = false;
+    std::vector<Op> frame_;
+    std::vector<Op> last_;
+    std::vector<Area> redrawn_;
+    int outputW_ = 0;
+    int outputH_ = 0;
+    std::uint64_t dropped_ = 0;
 };
 
 } // namespace su

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "backends/sdl/renderer.h"
@@ -119,7 +121,54 @@ private:
     Digest& d_;
 };
 
+// Four pixels at a time, each byte widened to sixteen bits: enough for a byte times 256.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Wide16 = std::uint16_t __attribute__((vector_size(32)));
+
+// One row of the mix: each channel is the layer's at what the cover lets through, k of
+// 256, plus the cover's own at the rest, (layer * k + cover * (256 - k)) / 256, opaque.
+// Written with the compiler's vector types, so that it is SIMD on every processor the
+// app is built for and plain code where there is none.
+void mixRow(const std::uint32_t* from, std::uint8_t* to, int count, std::uint32_t cover,
+            std::uint32_t k)
+{
+    std::uint32_t covers[4] = {cover, cover, cover, cover};
+    Bytes16 coverBytes;
+    std::memcpy(&coverBytes, covers, sizeof coverBytes);
+    const std::uint32_t opaque[4] = {0xff000000u, 0xff000000u, 0xff000000u, 0xff000000u};
+    Bytes16 alphaBytes;
+    std::memcpy(&alphaBytes, opaque, sizeof alphaBytes);
+    const auto rest = static_cast<std::uint16_t>(256u - k);
+    const Wide16 coverPart = __builtin_convertvector(coverBytes, Wide16) * rest;
+    const auto layerPart = static_cast<std::uint16_t>(k);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        Bytes16 in;
+        std::memcpy(&in, from + x, sizeof in);
+        const Wide16 mixed = (__builtin_convertvector(in, Wide16) * layerPart + coverPart) >> 8;
+        const Bytes16 result = __builtin_convertvector(mixed, Bytes16) | alphaBytes;
+        std::memcpy(to + static_cast<std::ptrdiff_t>(x) * 4, &result, sizeof result);
+    }
+    for (; x < count; ++x) {
+        const std::uint32_t p = from[x];
+        const std::uint32_t rb = (((p & 0xff00ffu) * k + (cover & 0xff00ffu) * (256u - k)) >> 8);
+        const std::uint32_t g = (((p & 0x00ff00u) * k + (cover & 0x00ff00u) * (256u - k)) >> 8);
+        const std::uint32_t pixel = 0xff000000u | (rb & 0xff00ffu) | (g & 0x00ff00u);
+        std::memcpy(to + static_cast<std::ptrdiff_t>(x) * 4, &pixel, sizeof pixel);
+    }
+}
+
 } // namespace
+
+FadeLayer::FadeLayer(SDL_Renderer* renderer) : renderer_(renderer)
+{
+    // SDL's software renderer blends a whole window's layer at one opacity at about 4 ns
+    // a pixel, 2 ms a frame at the window's size; mixing the layer with the cover's colour
+    // here and copying the mix costs a fraction of that.
+    SDL_RendererInfo info{};
+    software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                info.name != nullptr && std::strcmp(info.name, "software") == 0;
+}
 
 FadeLayer::~FadeLayer()
 {
@@ -142,7 +191,7 @@ bool FadeLayer::compose(const DisplayObject& root, const DisplayObject& cover, c
     DigestPass pass(cover, d);
     walkStage(root, pass);
     const std::uint64_t digest = d.value();
-    if (layer_ != nullptr && digest == digest_) {
+    if ((layer_ != nullptr || !pixels_.empty()) && digest == digest_) {
         cover_ = &cover;
         return true;
     }
@@ -150,7 +199,7 @@ bool FadeLayer::compose(const DisplayObject& root, const DisplayObject& cover, c
         drop();
         return false; // nothing under it: the cover is drawn as it stands
     }
-    if (layer_ != nullptr && (width_ != w || height_ != h)) {
+    if ((layer_ != nullptr || !pixels_.empty()) && (width_ != w || height_ != h)) {
         drop();
     }
     if (layer_ == nullptr) {
@@ -170,8 +219,14 @@ bool FadeLayer::compose(const DisplayObject& root, const DisplayObject& cover, c
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     drawUnder();
+    keepPixels();
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_BLEND);
+    if (!pixels_.empty()) {
+        // The pixels kept are all the fade needs: the texture's memory goes back.
+        SDL_DestroyTexture(layer_);
+        layer_ = nullptr;
+    }
     digest_ = digest;
     cover_ = &cover;
     return true;
@@ -191,12 +246,73 @@ void FadeLayer::lay(const DeviceRect& r, std::uint8_t alpha)
     SDL_RenderCopy(renderer_, layer_, &area, &area);
 }
 
+void FadeLayer::keepPixels()
+{
+    pixels_.clear();
+    if (!software_) {
+        return;
+    }
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels_.data(),
+                             width_ * static_cast<int>(sizeof(std::uint32_t))) != 0) {
+        pixels_.clear(); // the layer is then laid by blending, as on other renderers
+    }
+}
+
+bool FadeLayer::mixCover(const DeviceRect& r, const Color& colour, std::uint8_t alpha)
+{
+    const int x0 = std::max(0, r.x);
+    const int y0 = std::max(0, r.y);
+    const int x1 = std::min(width_, r.x + r.w);
+    const int y1 = std::min(height_, r.y + r.h);
+    if (pixels_.empty() || colour.a != 255) {
+        return false;
+    }
+    if (x1 <= x0 || y1 <= y0) {
+        return true; // off the output: nothing to draw either way
+    }
+    if (mixed_ == nullptr) {
+        mixed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   width_, height_);
+        if (mixed_ == nullptr) {
+            return false;
+        }
+        SDL_SetTextureBlendMode(mixed_, SDL_BLENDMODE_NONE);
+    }
+    const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+    void* out = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(mixed_, &area, &out, &pitch) != 0) {
+        return false;
+    }
+    const std::uint32_t through = 255u - alpha;
+    const std::uint32_t k = through + (through >> 7); // 0..256: a clear cover shows the layer
+    const std::uint32_t cover = 0xff000000u | (std::uint32_t{colour.r} << 16) |
+                                (std::uint32_t{colour.g} << 8) | std::uint32_t{colour.b};
+    for (int y = 0; y < area.h; ++y) {
+        mixRow(pixels_.data() +
+                   static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(x0),
+               static_cast<std::uint8_t*>(out) + static_cast<std::ptrdiff_t>(y) * pitch, area.w,
+               cover, k);
+    }
+    SDL_UnlockTexture(mixed_);
+    SDL_RenderCopy(renderer_, mixed_, &area, &area);
+    return true;
+}
+
 void FadeLayer::drop()
 {
     if (layer_ != nullptr) {
         SDL_DestroyTexture(layer_);
         layer_ = nullptr;
     }
+    if (mixed_ != nullptr) {
+        SDL_DestroyTexture(mixed_);
+        mixed_ = nullptr;
+    }
+    pixels_.clear();
+    pixels_.shrink_to_fit();
     digest_ = 0;
     cover_ = nullptr;
 }

@@ -4,9 +4,7 @@
 // There SDL2_ttf comes with the app, linked in.
 #define SU_TTF_LINKED 1
 #else
-#include <dlfcn.h>
-
-#include <mutex>
+#include "backends/sdl/shared_library.h"
 #endif
 
 #ifndef SU_SDL2_TTF_SONAME
@@ -82,6 +80,22 @@ SDL_version linkedVersion()
 namespace {
 
 struct Engine {
+    Engine()
+    {
+        library.require(init, "TTF_Init");
+        library.require(quit, "TTF_Quit");
+        library.require(openFont, "TTF_OpenFont");
+        library.require(closeFont, "TTF_CloseFont");
+        library.require(fontHeight, "TTF_FontHeight");
+        library.require(setFontHinting, "TTF_SetFontHinting");
+        library.require(setFontSize, "TTF_SetFontSize");
+        library.require(setFontStyle, "TTF_SetFontStyle");
+        library.require(sizeUtf8, "TTF_SizeUTF8");
+        library.require(renderUtf8Blended, "TTF_RenderUTF8_Blended");
+        library.require(linkedVersion, "TTF_Linked_Version");
+    }
+
+    SharedLibrary library{"SDL2_ttf", SU_SDL2_TTF_SONAME};
     int (*init)() = nullptr;
     void (*quit)() = nullptr;
     TTF_Font* (*openFont)(const char*, int) = nullptr;
@@ -93,40 +107,13 @@ struct Engine {
     int (*sizeUtf8)(TTF_Font*, const char*, int*, int*) = nullptr;
     SDL_Surface* (*renderUtf8Blended)(TTF_Font*, const char*, SDL_Color) = nullptr;
     const SDL_version* (*linkedVersion)() = nullptr;
-    const char* problem = nullptr;
 };
 
-template <typename F> void find(void* library, const char* name, F& out, const char*& problem)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    if (out == nullptr && problem == nullptr) {
-        problem = "SDL2_ttf lacks a function the app uses";
-    }
-}
-
-// Loaded once and kept for the rest of the run.
+// Loaded the first time it is asked for, from whichever thread, and kept for the rest of
+// the run.
 const Engine& engine()
 {
-    static Engine loaded;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* library = dlopen(SU_SDL2_TTF_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            loaded.problem = "SDL2_ttf (" SU_SDL2_TTF_SONAME ") cannot be loaded";
-            return;
-        }
-        find(library, "TTF_Init", loaded.init, loaded.problem);
-        find(library, "TTF_Quit", loaded.quit, loaded.problem);
-        find(library, "TTF_OpenFont", loaded.openFont, loaded.problem);
-        find(library, "TTF_CloseFont", loaded.closeFont, loaded.problem);
-        find(library, "TTF_FontHeight", loaded.fontHeight, loaded.problem);
-        find(library, "TTF_SetFontHinting", loaded.setFontHinting, loaded.problem);
-        find(library, "TTF_SetFontSize", loaded.setFontSize, loaded.problem);
-        find(library, "TTF_SetFontStyle", loaded.setFontStyle, loaded.problem);
-        find(library, "TTF_SizeUTF8", loaded.sizeUtf8, loaded.problem);
-        find(library, "TTF_RenderUTF8_Blended", loaded.renderUtf8Blended, loaded.problem);
-        find(library, "TTF_Linked_Version", loaded.linkedVersion, loaded.problem);
-    });
+    static const Engine loaded;
     return loaded;
 }
 
@@ -134,7 +121,7 @@ const Engine& engine()
 const Engine* usable()
 {
     const Engine& e = engine();
-    return e.problem == nullptr ? &e : nullptr;
+    return e.library.usable() ? &e : nullptr;
 }
 
 } // namespace
@@ -144,7 +131,7 @@ bool load()
     if (usable() != nullptr) {
         return true;
     }
-    SDL_SetError("%s", engine().problem);
+    SDL_SetError("%s", engine().library.problem().c_str());
     return false;
 }
 
@@ -152,7 +139,7 @@ int init()
 {
     const Engine* e = usable();
     if (e == nullptr) {
-        SDL_SetError("%s", engine().problem);
+        SDL_SetError("%s", engine().library.problem().c_str());
         return -1;
     }
     return e->init();
@@ -169,7 +156,7 @@ TTF_Font* openFont(const char* file, int pointSize)
 {
     const Engine* e = usable();
     if (e == nullptr) {
-        SDL_SetError("%s", engine().problem);
+        SDL_SetError("%s", engine().library.problem().c_str());
         return nullptr;
     }
     return e->openFont(file, pointSize);

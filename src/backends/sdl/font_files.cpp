@@ -4,9 +4,7 @@
 // There the font engine comes with the app, linked in: it opens the file itself.
 #include "backends/sdl/font_engine.h"
 #else
-#include <dlfcn.h>
-
-#include <mutex>
+#include "backends/sdl/shared_library.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -40,44 +38,33 @@ bool fontFileOpens(const std::string& file, std::string& why)
 namespace {
 
 struct FreeType {
+    FreeType()
+    {
+        library.require(initFreeType, "FT_Init_FreeType");
+        library.require(doneFreeType, "FT_Done_FreeType");
+        library.require(newFace, "FT_New_Face");
+        library.require(doneFace, "FT_Done_Face");
+        library.require(setCharSize, "FT_Set_Char_Size");
+        library.require(selectSize, "FT_Select_Size");
+        library.allow(errorString, "FT_Error_String"); // absent from older releases
+    }
+
+    SharedLibrary library{"FreeType", SU_FREETYPE_SONAME};
     FT_Error (*initFreeType)(FT_Library*) = nullptr;
     FT_Error (*doneFreeType)(FT_Library) = nullptr;
     FT_Error (*newFace)(FT_Library, const char*, FT_Long, FT_Face*) = nullptr;
     FT_Error (*doneFace)(FT_Face) = nullptr;
     FT_Error (*setCharSize)(FT_Face, FT_F26Dot6, FT_F26Dot6, FT_UInt, FT_UInt) = nullptr;
     FT_Error (*selectSize)(FT_Face, FT_Int) = nullptr;
-    const char* (*errorString)(FT_Error) = nullptr; // absent from older releases
+    const char* (*errorString)(FT_Error) = nullptr;
 };
 
-// Loaded once and kept for the rest of the run; none when it cannot be loaded whole.
-const FreeType* freeType()
+// Loaded the first time it is asked for, from whichever thread, and kept for the rest of
+// the run.
+const FreeType& freeType()
 {
-    static FreeType loaded;
-    static const FreeType* usable = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* library = dlopen(SU_FREETYPE_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            return;
-        }
-        bool complete = true;
-        const auto find = [&](const char* name, auto& out) {
-            out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(dlsym(library, name));
-            complete = complete && out != nullptr;
-        };
-        find("FT_Init_FreeType", loaded.initFreeType);
-        find("FT_Done_FreeType", loaded.doneFreeType);
-        find("FT_New_Face", loaded.newFace);
-        find("FT_Done_Face", loaded.doneFace);
-        find("FT_Set_Char_Size", loaded.setCharSize);
-        find("FT_Select_Size", loaded.selectSize);
-        loaded.errorString =
-            reinterpret_cast<const char* (*)(FT_Error)>(dlsym(library, "FT_Error_String"));
-        if (complete) {
-            usable = &loaded;
-        }
-    });
-    return usable;
+    static const FreeType loaded;
+    return loaded;
 }
 
 std::string errorText(const FreeType& ft, FT_Error error)
@@ -90,11 +77,12 @@ std::string errorText(const FreeType& ft, FT_Error error)
 
 bool fontFileOpens(const std::string& file, std::string& why)
 {
-    const FreeType* ft = freeType();
-    if (ft == nullptr) {
-        why = "FreeType (" SU_FREETYPE_SONAME ") cannot be loaded";
+    const FreeType& loaded = freeType();
+    if (!loaded.library.usable()) {
+        why = loaded.library.problem();
         return false;
     }
+    const FreeType* ft = &loaded;
     FT_Library library = nullptr;
     if (const FT_Error e = ft->initFreeType(&library); e != 0) {
         why = errorText(*ft, e);

@@ -7,14 +7,14 @@
 #include <SDL2/SDL_image.h>
 #define SU_IMAGE_LINKED 1
 #else
-#include <dlfcn.h>
+#include "backends/sdl/shared_library.h"
+
 #include <png.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #endif
 
 #ifndef SU_SDL2_IMAGE_SONAME
@@ -45,35 +45,24 @@ int savePng(SDL_Surface* surface, const char* file)
 namespace {
 
 struct Codecs {
+    Codecs()
+    {
+        library.require(loadSizedSvg, "IMG_LoadSizedSVG_RW");
+        library.require(load, "IMG_Load");
+    }
+
+    SharedLibrary library{"SDL_image", SU_SDL2_IMAGE_SONAME};
     SDL_Surface* (*loadSizedSvg)(SDL_RWops*, int, int) = nullptr;
     SDL_Surface* (*load)(const char*) = nullptr;
-    const char* problem = nullptr;
 };
 
-template <typename F> void find(void* library, const char* name, F& out, const char*& problem)
-{
-    out = reinterpret_cast<F>(dlsym(library, name));
-    if (out == nullptr && problem == nullptr) {
-        problem = "SDL_image lacks a function the app uses";
-    }
-}
-
-// Loaded once and kept for the rest of the run.
+// Loaded the first time it is asked for, from whichever thread, and kept for the rest of
+// the run; while it cannot be used, each call says why on SDL's error.
 const Codecs& codecs()
 {
-    static Codecs loaded;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* library = dlopen(SU_SDL2_IMAGE_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            loaded.problem = "SDL_image (" SU_SDL2_IMAGE_SONAME ") cannot be loaded";
-            return;
-        }
-        find(library, "IMG_LoadSizedSVG_RW", loaded.loadSizedSvg, loaded.problem);
-        find(library, "IMG_Load", loaded.load, loaded.problem);
-    });
-    if (loaded.problem != nullptr) {
-        SDL_SetError("%s", loaded.problem);
+    static const Codecs loaded;
+    if (!loaded.library.usable()) {
+        SDL_SetError("%s", loaded.library.problem().c_str());
     }
     return loaded;
 }

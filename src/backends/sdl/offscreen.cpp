@@ -16,6 +16,7 @@
 
 #include "backends/sdl/font_engine.h"
 #include "backends/sdl/renderer.h"
+#include "backends/sdl/sdl_library.h"
 
 namespace su {
 
@@ -34,6 +35,13 @@ bool withStageSurface(DisplayObject& root, const SdlText& fonts,
                       const std::filesystem::path& contentDir, double scale, std::string* error,
                       const std::function<bool(SDL_Surface*)>& use)
 {
+    // A drive run loads SDL2 at its first picture; without it the picture fails, the run goes on.
+    if (std::string why; !sdl::loadLibrary(&why)) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    }
     if (!(scale > 0) || scale > 16) {
         if (error != nullptr) {
             *error = "scale out of range";

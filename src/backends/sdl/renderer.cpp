@@ -127,6 +127,7 @@ void StageRenderer::setTransform(double scale, double offsetX, double offsetY)
     scale_ = scale;
     offsetX_ = offsetX;
     offsetY_ = offsetY;
+    canvas_.forgetFrame(); // at another size the window's pixels are not worth keeping
 }
 
 void StageRenderer::draw(DisplayObject& root, bool clear)
@@ -144,6 +145,9 @@ void StageRenderer::draw(DisplayObject& root, bool clear)
     if (!fading && (cover == nullptr || cover != fade_.cover())) {
         fade_.drop(); // no fade now, nor one to come of the cover it was drawn under
     }
+    if (fading) {
+        canvas_.drawFrameNow(); // the fade's layer is laid straight onto the output
+    }
     // A cover over the whole output leaves nothing of the background to show.
     bool covered = false;
     if (cover != nullptr) {
@@ -156,9 +160,7 @@ void StageRenderer::draw(DisplayObject& root, bool clear)
         covered = coversOutput(toDevice(coverX, coverY, cover->width, cover->height));
     }
     if (clear && !covered) {
-        SDL_SetRenderDrawColor(renderer_, kStageBackground.r, kStageBackground.g,
-                               kStageBackground.b, 255);
-        SDL_RenderClear(renderer_);
+        canvas_.clear(kStageBackground);
     }
     DrawPass pass(*this, cover, fading);
     walkStage(root, pass);
@@ -185,6 +187,7 @@ void StageRenderer::rehearse(const DisplayObject& root)
     DrawPass pass(*this, nullptr, false, topCover(root));
     walkStage(root, pass);
     finishDrawing(renderer_);
+    canvas_.forgetFrame(); // the window's pixels are now the rehearsal's
 }
 
 void StageRenderer::prepareAhead(DisplayObject& screen)
@@ -213,9 +216,14 @@ void StageRenderer::paintFadingCover(const DisplayObject& node, double x, double
                                      std::uint8_t alpha)
 {
     // The cover's colour at full strength, then the layer under it at what the cover lets
-    // through: the same as the cover blended over what lies under it.
+    // through: the same as the cover blended over what lies under it. Where the layer
+    // keeps its pixels (SDL's software renderer), it mixes the two itself in one pass.
     const DeviceRect r = toDevice(x, y, node.width, node.height);
-    fillOrClear(*boxFill(node, *node.look), 255, r);
+    const Color colour = *boxFill(node, *node.look);
+    if (canvas_.mode() == Canvas::Mode::Draw && fade_.mixCover(r, colour, alpha)) {
+        return;
+    }
+    fillOrClear(colour, 255, r);
     fade_.lay(r, alpha);
 }
 
@@ -225,8 +233,7 @@ void StageRenderer::fillOrClear(const Color& colour, std::uint8_t alpha, const D
         // An opaque box over the whole output leaves the same pixels as clearing to its
         // colour, and a clear costs a GL renderer no shader of its own: a frame of the
         // splash alone then needs only the one that copies textures.
-        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
-        SDL_RenderClear(renderer_);
+        canvas_.clear(colour);
         return;
     }
     canvas_.fill(colour, alpha, SDL_Rect{r.x, r.y, r.w, r.h});
@@ -256,6 +263,7 @@ void StageRenderer::dropTextures()
     textures_.clear();
     text_.clear();
     canvas_.dropTextures();
+    canvas_.forgetFrame();
 }
 
 bool StageRenderer::coversOutput(const DeviceRect& r) const

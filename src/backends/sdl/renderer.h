@@ -74,6 +74,13 @@ public:
     // For a screen not yet on the stage: rasterises its pictures into the raster cache,
     // keeping nothing in memory.
     void prepareAhead(DisplayObject& screen);
+    // A frame onto the window, from its first draw to what is drawn last over it (the
+    // focus ring, a notice): on SDL's software renderer it is drawn only where it differs
+    // from the last frame, at finishFrame, before the window is presented or read.
+    void beginFrame() { canvas_.beginFrame(textures_.dropped()); }
+    void finishFrame() { canvas_.finishFrame(); }
+    // Where the last frame was drawn, in the output's pixels.
+    [[nodiscard]] const std::vector<Canvas::Area>& redrawn() const { return canvas_.redrawn(); }
     // The keyboard focus ring around a control, over everything drawn.
     void drawFocusRing(const DisplayObject& control);
     // A point in time for letGoUnusedSince: what is drawn or prepared from now on counts

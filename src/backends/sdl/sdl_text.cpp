@@ -2,6 +2,7 @@
 
 #include "backends/sdl/font_engine.h"
 #include "backends/sdl/font_files.h"
+#include "backends/sdl/sdl_library.h"
 
 namespace su {
 
@@ -29,6 +30,10 @@ bool courseFontsOpen(const CourseContent& content, std::string& error)
 
 bool fontEngineLoads(std::string& error)
 {
+    // SDL2_ttf needs SDL2 under it: a missing SDL2 is named as such.
+    if (!sdl::loadLibrary(&error)) {
+        return false;
+    }
     if (!ttf::load()) {
         error = std::string("the font engine cannot be used: ") + SDL_GetError();
         return false;

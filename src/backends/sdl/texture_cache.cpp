@@ -67,6 +67,7 @@ void TextureCache::evictOldest()
     Entry& oldest = order_.back();
     if (oldest.tex.texture != nullptr) {
         SDL_DestroyTexture(oldest.tex.texture);
+        ++dropped_;
     }
     entries_.erase(oldest.key);
     order_.pop_back();
@@ -77,6 +78,7 @@ void TextureCache::clear()
     for (auto& e : order_) {
         if (e.tex.texture != nullptr) {
             SDL_DestroyTexture(e.tex.texture);
+            ++dropped_;
         }
     }
     order_.clear();

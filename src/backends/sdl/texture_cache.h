@@ -48,6 +48,7 @@ public:
     void clear();
 
     [[nodiscard]] std::uint64_t created() const { return created_; }
+    [[nodiscard]] std::uint64_t dropped() const { return dropped_; }
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
 private:
@@ -64,6 +65,7 @@ private:
     std::size_t maxEntries_;
     std::uint64_t frame_ = 0;
     std::uint64_t created_ = 0;
+    std::uint64_t dropped_ = 0;
     Order order_;
     std::unordered_map<std::string, Order::iterator> entries_;
 };

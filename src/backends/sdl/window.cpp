@@ -23,6 +23,7 @@
 #include "backends/sdl/input_mapper.h"
 #include "backends/sdl/raster_cache.h"
 #include "backends/sdl/renderer.h"
+#include "backends/sdl/sdl_library.h"
 #include "backends/sdl/sdl_text.h"
 #include "backends/sdl/vector_art.h"
 #include "runtime/log.h"
@@ -209,6 +210,7 @@ void Window::present()
                             (dw != viewport_.drawableWidth || dh != viewport_.drawableHeight)) {
         fit();
     }
+    stage_.beginFrame();
     stage_.draw(hooks_.root(), true);
     if (const DisplayObject* focused = input_.focused()) {
         stage_.drawFocusRing(*focused);
@@ -216,6 +218,7 @@ void Window::present()
     if (notice_) {
         stage_.draw(*notice_);
     }
+    stage_.finishFrame();
     if (!screenshotFile_.empty()) {
         writeScreenshot(); // before presenting: the back buffer is then still this frame
     }
@@ -696,6 +699,9 @@ void showAlreadyOpenNotice()
 
 int runWindow(WindowHooks& hooks)
 {
+    if (std::string why; !sdl::loadLibrary(&why)) {
+        return noDisplay(why.c_str());
+    }
     setDisplayHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return noDisplay(SDL_GetError());
