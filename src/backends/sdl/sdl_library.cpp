@@ -11,6 +11,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ struct Functions {
 
 struct Library {
     std::once_flag once;
-    bool loaded = false;
+    std::atomic<bool> loaded = false; // set once, inside `once`
     std::string failure;
     Functions functions;
 };
@@ -91,6 +92,9 @@ const Functions& functions()
 const Functions* functionsIfLoaded()
 {
     Library& lib = library();
+    if (lib.loaded) {
+        return &lib.functions;
+    }
     if (void* present = ::dlopen(SU_SDL2_SONAME, RTLD_NOW | RTLD_NOLOAD); present != nullptr) {
         ::dlclose(present); // only the count taken just now; SDL2 stays
         std::call_once(lib.once, [&lib] { load(lib); });
