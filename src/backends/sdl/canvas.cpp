@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace su {
 
@@ -116,7 +117,7 @@ void Canvas::copy(const CachedTexture& texture, const SDL_Rect* src, const SDL_R
             op.src = fromSdl(*src);
         }
         op.dst = fromSdl(dst);
-        frame_.push_back(op);
+        keep(op);
         return;
     }
     noteDrawnAsItComes();
@@ -197,7 +198,7 @@ void Canvas::fill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst)
         op.alpha = a;
         op.dst = fromSdl(dst);
         op.colour = colour;
-        frame_.push_back(op);
+        keep(op);
         return;
     }
     noteDrawnAsItComes();
@@ -226,7 +227,7 @@ void Canvas::clear(const Color& colour)
         op.kind = Op::Kind::Clear;
         op.dst = Area{0, 0, outputW_, outputH_};
         op.colour = colour;
-        frame_.push_back(op);
+        keep(op);
         return;
     }
     noteDrawnAsItComes();
@@ -248,9 +249,28 @@ bool Canvas::keeping() const
     return keepingFrame_ && SDL_GetRenderTarget(renderer_) == nullptr;
 }
 
+void Canvas::keep(Op op)
+{
+    // A digest of every field, so that most entries that differ are told apart by one
+    // comparison.
+    std::uint64_t key = 0xcbf29ce484222325ULL;
+    auto add = [&key](std::uint64_t v) { key = (key ^ v) * 0x100000001b3ULL; };
+    add(static_cast<std::uint64_t>(op.kind) | std::uint64_t{op.alpha} << 8 |
+        std::uint64_t{op.tone} << 16 | std::uint64_t{op.wholeTexture} << 24 |
+        std::uint64_t{op.colour.r} << 32 | std::uint64_t{op.colour.g} << 40 |
+        std::uint64_t{op.colour.b} << 48 | std::uint64_t{op.colour.a} << 56);
+    add(reinterpret_cast<std::uintptr_t>(op.texture.texture));
+    for (const Area& a : {op.src, op.dst}) {
+        add(static_cast<std::uint32_t>(a.x) | std::uint64_t{static_cast<std::uint32_t>(a.y)} << 32);
+        add(static_cast<std::uint32_t>(a.w) | std::uint64_t{static_cast<std::uint32_t>(a.h)} << 32);
+    }
+    op.key = key;
+    frame_.push_back(op);
+}
+
 bool Canvas::Op::operator==(const Op& other) const
 {
-    return kind == other.kind && alpha == other.alpha && tone == other.tone &&
+    return key == other.key && kind == other.kind && alpha == other.alpha && tone == other.tone &&
            wholeTexture == other.wholeTexture && texture.texture == other.texture.texture &&
            texture.width == other.texture.width && texture.height == other.texture.height &&
            src == other.src && dst == other.dst && colour == other.colour;
@@ -323,7 +343,20 @@ std::vector<Canvas::Area> Canvas::changedAreas() const
     const std::size_t now = frame_.size() - head - tail;
     std::vector<bool> wasKept(was, false);
     std::vector<bool> nowKept(now, false);
+    // Comparing every pair pays only where most entries stand in both lists, as when a few
+    // come or go; a new screen shares almost none with the last, and is drawn whole.
+    std::size_t shared = 0;
     if (was > 0 && now > 0 && was * now <= kMostCompared) {
+        std::unordered_set<std::uint64_t> nowKeys;
+        nowKeys.reserve(now);
+        for (std::size_t j = 0; j < now; ++j) {
+            nowKeys.insert(frame_[head + j].key);
+        }
+        for (std::size_t i = 0; i < was; ++i) {
+            shared += nowKeys.contains(last_[head + i].key) ? 1 : 0;
+        }
+    }
+    if (shared * 2 > std::min(was, now)) {
         // Lengths of the longest common runs of the two lists' remaining ends.
         std::vector<std::uint16_t> runs((was + 1) * (now + 1), 0);
         auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& {
@@ -347,7 +380,7 @@ std::vector<Canvas::Area> Canvas::changedAreas() const
             }
         }
     } else if (was == now) {
-        // Too long to compare every pair: entry by entry.
+        // Entry by entry, where the lists are as long.
         for (std::size_t i = 0; i < was; ++i) {
             wasKept[i] = nowKept[i] = last_[head + i] == frame_[head + i];
         }

@@ -76,11 +76,13 @@ private:
         Area src;
         Area dst;
         Color colour;
+        std::uint64_t key = 0; // a digest of the fields above
         bool operator==(const Op& other) const;
     };
     void drawCopy(const CachedTexture& texture, const SDL_Rect* src, const SDL_Rect& dst,
                   std::uint8_t alpha, std::uint8_t tone);
     void drawFill(const Color& colour, std::uint8_t alpha, const SDL_Rect& dst);
+    void keep(Op op);
     void play(const Op& op, const Area* clip);
     [[nodiscard]] bool keeping() const;
     void noteDrawnAsItComes();
