@@ -54,7 +54,7 @@ SU_SDL_FUNCTION(SDL_bool, SDL_HasIntersection, (const SDL_Rect * A, const SDL_Re
 SU_SDL_FUNCTION(int, SDL_Init, (Uint32 flags), (flags))
 SU_SDL_FUNCTION(int, SDL_InitSubSystem, (Uint32 flags), (flags))
 SU_SDL_FUNCTION(void *, SDL_LoadFile, (const char *file, size_t *datasize), (file, datasize))
-SU_SDL_FUNCTION(SDL_AudioSpec *, SDL_LoadWAV_RW, (SDL_RWops * src, int freesrc, SDL_AudioSpec * spec, Uint8 ** audio_buf, Uint32 * audio_len), (src, freesrc, spec, audio_buf, audio_len))
+SU_SDL_FUNCTION(SDL_AudioSpec *, SDL_LoadWAV_RW, (SDL_RWops * src, int freesrc, SDL_AudioSpec * format, Uint8 ** audio_buf, Uint32 * audio_len), (src, freesrc, format, audio_buf, audio_len))
 SU_SDL_FUNCTION(void, SDL_LockAudioDevice, (SDL_AudioDeviceID dev), (dev))
 SU_SDL_FUNCTION(int, SDL_LockSurface, (SDL_Surface * surface), (surface))
 SU_SDL_FUNCTION(int, SDL_LockTexture, (SDL_Texture * texture, const SDL_Rect * rect, void **pixels, int *pitch), (texture, rect, pixels, pitch))
