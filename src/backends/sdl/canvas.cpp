@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "backends/sdl/display_setup.h"
+
 namespace su {
 
 namespace {
@@ -73,9 +75,7 @@ Canvas::Canvas(SDL_Renderer* renderer) : renderer_(renderer)
     // SDL's software renderer blends translucent fills, and textures drawn at part of
     // their opacity, pixel by pixel in plain C; both are drawn another way there (see
     // blendBands and copyFaded). A GPU renderer draws either in no time.
-    SDL_RendererInfo info{};
-    software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
-                info.name != nullptr && std::strcmp(info.name, "software") == 0;
+    software_ = isSoftwareRenderer(renderer);
 }
 
 Canvas::~Canvas()

@@ -153,4 +153,11 @@ SDL_Renderer* createRendererForMachine(SDL_Window* window)
     return renderer;
 }
 
+bool isSoftwareRenderer(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+           info.name != nullptr && std::strcmp(info.name, "software") == 0;
+}
+
 } // namespace su

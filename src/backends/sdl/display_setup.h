@@ -22,6 +22,10 @@ SDL_Point startingWindowSize(double stageWidth, double stageHeight);
 // at the server's extensions, no GL context.
 bool openGlIsSoftware(SDL_Window* window);
 
+// Whether `renderer` is SDL's software one, which draws with the processor into the
+// window's pixels (false when it cannot be told).
+bool isSoftwareRenderer(SDL_Renderer* renderer);
+
 // The renderer for the window. SDL_RENDER_DRIVER (or its hint) chooses when set; otherwise
 // SDL's software renderer where OpenGL would be software too (it draws straight into the
 // window's shared image, with one thread and no GL set-up), and SDL's first accelerated

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "backends/sdl/display_setup.h"
 #include "backends/sdl/renderer.h"
 #include "backends/sdl/stage_walk.h"
 #include "backends/sdl/text_painter.h"
@@ -165,9 +166,7 @@ FadeLayer::FadeLayer(SDL_Renderer* renderer) : renderer_(renderer)
     // SDL's software renderer blends a whole window's layer at one opacity at about 4 ns
     // a pixel, 2 ms a frame at the window's size; mixing the layer with the cover's colour
     // here and copying the mix costs a fraction of that.
-    SDL_RendererInfo info{};
-    software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
-                info.name != nullptr && std::strcmp(info.name, "software") == 0;
+    software_ = isSoftwareRenderer(renderer);
 }
 
 FadeLayer::~FadeLayer()
@@ -232,17 +231,20 @@ bool FadeLayer::compose(const DisplayObject& root, const DisplayObject& cover, c
     return true;
 }
 
-void FadeLayer::lay(const DeviceRect& r, std::uint8_t alpha)
+SDL_Rect FadeLayer::onLayer(const DeviceRect& r) const
 {
     const int x0 = std::max(0, r.x);
     const int y0 = std::max(0, r.y);
-    const int x1 = std::min(width_, r.x + r.w);
-    const int y1 = std::min(height_, r.y + r.h);
-    if (layer_ == nullptr || x1 <= x0 || y1 <= y0) {
+    return SDL_Rect{x0, y0, std::min(width_, r.x + r.w) - x0, std::min(height_, r.y + r.h) - y0};
+}
+
+void FadeLayer::lay(const DeviceRect& r, std::uint8_t alpha)
+{
+    const SDL_Rect area = onLayer(r);
+    if (layer_ == nullptr || area.w <= 0 || area.h <= 0) {
         return;
     }
     SDL_SetTextureAlphaMod(layer_, static_cast<std::uint8_t>(255 - alpha));
-    const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
     SDL_RenderCopy(renderer_, layer_, &area, &area);
 }
 
@@ -290,20 +292,16 @@ bool FadeLayer::makeMixed()
 
 bool FadeLayer::mixCover(const DeviceRect& r, const Color& colour, std::uint8_t alpha)
 {
-    const int x0 = std::max(0, r.x);
-    const int y0 = std::max(0, r.y);
-    const int x1 = std::min(width_, r.x + r.w);
-    const int y1 = std::min(height_, r.y + r.h);
+    const SDL_Rect area = onLayer(r);
     if (pixels_.empty() || colour.a != 255) {
         return false;
     }
-    if (x1 <= x0 || y1 <= y0) {
+    if (area.w <= 0 || area.h <= 0) {
         return true; // off the output: nothing to draw either way
     }
     if (!makeMixed()) {
         return false;
     }
-    const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
     void* out = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(mixed_, &area, &out, &pitch) != 0) {
@@ -315,8 +313,8 @@ bool FadeLayer::mixCover(const DeviceRect& r, const Color& colour, std::uint8_t 
                                 (std::uint32_t{colour.g} << 8) | std::uint32_t{colour.b};
     for (int y = 0; y < area.h; ++y) {
         mixRow(pixels_.data() +
-                   static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(width_) +
-                   static_cast<std::size_t>(x0),
+                   static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(area.x),
                static_cast<std::uint8_t*>(out) + static_cast<std::ptrdiff_t>(y) * pitch, area.w,
                cover, k);
     }

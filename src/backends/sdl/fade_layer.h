@@ -13,6 +13,7 @@
 
 #include "runtime/display.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -53,6 +54,8 @@ public:
 
 private:
     void keepPixels();
+    // The part of the layer that `r` covers (empty, or of no width, when none).
+    [[nodiscard]] SDL_Rect onLayer(const DeviceRect& r) const;
     bool makeMixed();
 
     SDL_Renderer* renderer_;
